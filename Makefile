@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all build deps configure run test bench clean sanitize fuzz fuzz-short
+.PHONY: all build deps configure run test bench clean sanitize fuzz fuzz-short install
 
 all: build
 
@@ -23,6 +23,12 @@ run: deps build
 
 test: deps build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Installs the programs with their files under PREFIX (lib/voltaris, links in bin, the
+# desktop entry and icon in share); DESTDIR=DIR stages the tree in DIR.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 bench: build
 	./$(BUILD_DIR)/bench/voltaris_bench
