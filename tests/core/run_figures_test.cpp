@@ -108,10 +108,11 @@ TEST_F(RunFiguresTest, AStopAt126SecondsReportsTheFirst126Seconds) {
   EXPECT_NE(report.EnergyMemo.find("Duration     = 126.0 s"), std::string::npos);
 
   // A run that goes to its end is the whole protocol again.
+  const double stoppedQ = m.Q_Ah;  // m is the record, which the next run rewrites
   ASSERT_EQ(Run("click btnStart\nrun-to-end\n"), 0);
   EXPECT_EQ(form_.FStoppedAtSecs, -1.0);
   EXPECT_EQ(Lines("MemoSimStats1")[2], "Duration     = 3600.0 s (60.00 min)");
-  EXPECT_GT(form_.FLastMetrics.Q_Ah, 10 * m.Q_Ah);
+  EXPECT_GT(form_.FLastMetrics.Q_Ah, 10 * stoppedQ);
 }
 
 // The memo's max and ΔT, the temperature chart, the report's T-max and the sweep's
