@@ -2,7 +2,7 @@
 // the figures of the finished run, Stop, Reset Memory and the pieces of the batch half.
 #include <gtest/gtest.h>
 
-#include "layout_values.h"
+#include "scripted_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,21 +27,7 @@ std::string Format(const char* format, double a, double b) {
   return buf;
 }
 
-class RunPreparationTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    form_.FormCreate();
-    RestoreLayoutValues(f());  // the layout's inputs, whatever session the workspace restored
-  }
-  FormModel& f() { return form_.Form(); }
-  const std::vector<std::string>& Lines(const char* memo) { return f().Get(memo).Lines(); }
-  int Run(const std::string& script) { return runner_.RunText(script); }
-
-  RecordingPlatform platform_;
-  TFormPreview form_{platform_};
-  HeadlessHost host_{form_, platform_};
-  ScriptRunner runner_{form_, platform_, host_};
-};
+class RunPreparationTest : public ScriptedWindowTest {};
 
 TEST_F(RunPreparationTest, ARunOnEachPatternPageEndsWithItsFigures) {
   struct Case {
@@ -74,7 +60,9 @@ TEST_F(RunPreparationTest, ARunOnEachPatternPageEndsWithItsFigures) {
     const Json& m = d["state"]["FLastMetrics"];
     EXPECT_FALSE(d["state"]["FIsRunning"].get<bool>());
     EXPECT_EQ(m["PatternName"], c.type);
-    EXPECT_DOUBLE_EQ(m["SEI_nm"].get<double>(), std::nearbyint(batchSei * 10000) / 10000);
+    // The figures are those of the closing SEI simulation over the run's own current.
+    const double runSei = d["state"]["FSimOut"]["SEI_nm"]["last"].get<double>();
+    EXPECT_DOUBLE_EQ(m["SEI_nm"].get<double>(), std::nearbyint(runSei * 10000) / 10000);
     EXPECT_EQ(m["CE1_pct"], -1.0);  // formation only: no discharge
     EXPECT_DOUBLE_EQ(m["t_done_min"].get<double>(), -1.0 / 60);
     EXPECT_EQ(m["HxFactor"], start["FChemP"]["HxFactor"]);
@@ -84,17 +72,18 @@ TEST_F(RunPreparationTest, ARunOnEachPatternPageEndsWithItsFigures) {
     EXPECT_LE(m["SOC_pct"].get<double>(), 100.0);
 
     const auto& chem = Lines("MemoChemMetrics");
-    ASSERT_EQ(chem.size(), 18u);
+    ASSERT_EQ(chem.size(), 19u);
     EXPECT_EQ(chem[0], "--- Real Chemistry Metrics [LFP_21700] ---");
     EXPECT_EQ(chem[1].rfind("I(t): mean=", 0), 0u);
     EXPECT_EQ(chem[3].rfind("T(t): mean≈", 0), 0u);
     EXPECT_EQ(chem[4], Format("Delivered Q = %.3f Ah", m["Q_Ah"].get<double>(), 0));
     EXPECT_EQ(chem[5], Format("Delivered E = %.3f Wh", m["E_Wh"].get<double>(), 0));
-    EXPECT_EQ(chem[6], Format("SEI = %.1f nm", batchSei, 0));
+    EXPECT_EQ(chem[6], Format("SEI = %.1f nm", runSei, 0));
     EXPECT_EQ(chem[7], "CE1 = N/A (formation only, no discharge)");
     EXPECT_EQ(chem[9], Format("SOC = %.1f %%", m["SOC_pct"].get<double>(), 0));
     EXPECT_EQ(chem[16], "SEI done = not stabilized");
     EXPECT_EQ(chem[17], "! SEI not stabilized in 60 min -- increase duration!");
+    EXPECT_EQ(chem[18].rfind("spatial model: mean ", 0), 0u) << chem[18];
 
     const auto& energy = Lines("MemoSimStats1");
     ASSERT_EQ(energy.size(), 16u);  // the figures, then the two lines of the 3D SEI view

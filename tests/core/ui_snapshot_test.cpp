@@ -345,5 +345,35 @@ TEST(UiSnapshot, SimToUiCopiesTimebaseAndLimitsAsLoaded) {
   EXPECT_EQ(untouched.Text("edtVt"), FormModel().Text("edtVt"));
 }
 
+// Sessions written with the shape lists' earlier spellings keep their shape: each selects
+// the matching item of today's list, and today's names select the items of a list that
+// still holds the earlier spellings.
+TEST(UiSnapshot, EarlierShapeSpellingsSelectTheirItems) {
+  struct Case {
+    std::vector<std::string> items;
+    const char* shape;
+    int index;
+  } cases[] = {
+      {{"Linear", "S-curve", "Parabolic", "Logarithmic"}, "Parapolik", 2},
+      {{"Linear", "S-curve", "Parabolic", "Logarithmic"}, "logaritmic", 3},
+      {{"Linear", "S-curve", "Parabolic", "Logarithmic"}, "Parabolic", 2},
+      {{"Linear", "S-curve", "Parapolik", "Logaritmic"}, "Logarithmic", 3},
+      {{"Linear", "S-curve", "Parapolik", "Logaritmic"}, "PARABOLIC", 2},
+      {{"Linear", "S-curve", "Parabolic", "Logarithmic"}, "Parabol", 0},  // no item: the first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    FormModel form;
+    form.SetItems("cbVShape", c.items);
+    form.SetItems("cbIShape", c.items);
+    TUiSnapshot snap = DefaultUiSnapshot();
+    snap.VRampShape = c.shape;
+    snap.IRampShape = c.shape;
+    ApplyUiSnapshot(form, snap);
+    EXPECT_EQ(form.Get("cbVShape").ItemIndex(), c.index);
+    EXPECT_EQ(form.Get("cbIShape").ItemIndex(), c.index);
+  }
+}
+
 }  // namespace
 }  // namespace voltaris

@@ -171,7 +171,7 @@ TRunFigures TBatchRun::Figures() const {
   f.CE1_pct = m.CE1_pct;
   f.Q_Ah = m.Q_Ah;
   f.E_Wh = m.E_Wh;
-  f.Temp_max_C = metricsSei_.Temp_max_C;
+  f.Temp_max_C = m.Temp_max_C;  // the run's temperature, as the memo, chart and report show it
   f.psiHX_wear = metricsSei_.psiHX_wear;
   f.PsiHX_time = metricsSei_.PsiHX_time;
   f.Perf = FormationPerf(m.SOC_pct, m.SEI_nm, w.FChemP.x0_nm, w.FChemP.xTarget_nm, metricsSei_.psiHX_wear);
@@ -200,6 +200,7 @@ Json TBatchRun::MetricsJson() const {
                {{"MemoChemMetrics", MemoText(form, "MemoChemMetrics")},
                 {"MemoSimStats1", MemoText(form, "MemoSimStats1")},
                 {"MemoSimStats2", MemoText(form, "MemoSimStats2")}}},
+              {"warnings", w.FLastMetrics.Warnings},
               {"session", std::move(session)}};
 }
 

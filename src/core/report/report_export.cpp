@@ -65,7 +65,8 @@ std::vector<TPatternResult> TReportExport::ComparisonRows() const {
     ce1 = w_.FBaseline_CE1_pct;
     tMin = w_.FBaseline_t_min;
   }
-  const double wh = m.E_Wh;
+  // The CC/CV row carries the CC-CV run's own energy once there is one.
+  const double wh = w_.FBaseline_valid ? w_.FBaseline_E_Wh : m.E_Wh;
   struct Fraction {
     const char* name;
     double sei, ce1, t, wh;
@@ -103,20 +104,15 @@ TPdfMetrics TReportExport::CompletedMetrics() const {
   const std::string stats1 = MemoText(f, "MemoSimStats1"), stats2 = MemoText(f, "MemoSimStats2");
   m.EnergyMemo = stats1 + stats2;
   m.SimStatsMemo = stats1 + "\r\n" + stats2;
-  m.I_min_A = f.Number("EdSineMin", 0);
-  m.I_max_A = f.Number("EdSineMax", 0);
   m.Freq_Hz = f.Number("EdSineF", 0);
   m.Duty_pct = 0;
   m.V_min_V = w_.FChemP.Vmin;
-  m.V_max_V = f.Number("edtVmax", 0);
   m.ChemMemo = MemoText(f, "MemoChemMetrics");
   const std::string ai = MemoText(f, "memoAIResponse");
   const std::string aiTrimmed = TrimText(ai);
   m.AIAnalysis = aiTrimmed.empty() || aiTrimmed == kAIPlaceholder ? std::string() : ai;
   m.AIPattern = w_.GChem ? w_.FLastPatType : std::string();
-  const std::vector<double>& temps = w_.FSimOut.T_C;
-  m.Temp_min_C = temps.empty() ? 25.0 : *std::min_element(temps.begin(), temps.end());
-  m.Temp_max_C = temps.empty() ? 25.0 : *std::max_element(temps.begin(), temps.end());
+  // I-min, I-max, V-max and the temperatures are the run's, as the run metrics set them.
   m.Vnom_V = f.Number("edCellNomV", 3.2);
   m.CapAh = f.Number("edCellCapAh", 5.0);
   m.Rint_mOhm = f.Number("edCellRint", 18);

@@ -25,6 +25,7 @@ void TFormPreview::RunHeadlessOnce() {
   //    the same size keeps its storage.
   UpdateSamplingFromUI();
   ResetSimState();
+  FStoppedAtSecs = -1;  // a headless run goes to its end
   InitSimRateAndRing();
 
   // 3. Session and the documents it names; its sample rate and formation time are the run's.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <tuple>
 
+#include "chemistry/chem_bridge.h"
 #include "chemistry/chem_params.h"
 #include "common/numbers.h"
 #include "common/user_message.h"
@@ -191,8 +192,12 @@ void CheckChemistry(const TChemRoot& chem, const std::string& path) {
     if (!ok) Refuse("the chemistry field \"" + field + "\" of " + path, ShortNumber(v), why);
   };
   if (chem.FCell) {
-    need(chem.FCell->FCapacityAh > 0 && chem.FCell->FCapacityAh <= kAnyValue, "cell.capacityAh",
-         chem.FCell->FCapacityAh, "is not a possible capacity");
+    // The capacity is judged as the models receive it: a capacity of 0 (not given) is
+    // taken from the chemistry's name by the bridge, and only what the bridge yields must
+    // be a possible capacity.
+    const double capacityAh = ChemRootToParams(&chem).Qn_Ah;
+    need(capacityAh > 0 && capacityAh <= kAnyValue, "cell.capacityAh", chem.FCell->FCapacityAh,
+         "is not a possible capacity");
     need(chem.FCell->FRInternal_mOhm >= 0, "cell.rInternal_mOhm", chem.FCell->FRInternal_mOhm,
          "is not a possible resistance");
     need(chem.FCell->FMass_g >= 0, "cell.mass_g", chem.FCell->FMass_g, "is not a possible mass");

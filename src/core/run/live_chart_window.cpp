@@ -78,6 +78,7 @@ void AddWindowToCharts_FromRing(const TSampleRing& ring, ChartModel& chI, ChartM
   const std::vector<double>& SEI_nm = FSimOut.SEI_nm;
   const bool drawSei = FSerSEI && !SEI_nm.empty() && FChemFs > 0;
   const double seiCount = static_cast<double>(SEI_nm.size());
+  double vLow = V[slot(first)], vHigh = vLow;
 
   {
     ChartUpdateSuspension suspended(chI, chV);
@@ -99,6 +100,8 @@ void AddWindowToCharts_FromRing(const TSampleRing& ring, ChartModel& chI, ChartM
       }
       AddMinMax(FSerI, ei);
       AddMinMax(FSerV, ev);
+      vLow = std::min(vLow, ev.min);
+      vHigh = std::max(vHigh, ev.max);
 
       if (drawSei) {
         // The SEI thickness at the time of the bucket's current peak.
@@ -115,6 +118,12 @@ void AddWindowToCharts_FromRing(const TSampleRing& ring, ChartModel& chI, ChartM
 
   chI.bottom.SetFixed(tStart, tEnd);
   chV.bottom.SetFixed(tStart, tEnd);
+  // The voltage axis fits the voltage drawn (a CC-CV rise of 0.1 V is no flat line), with
+  // a tenth of its range - at least 20 mV - of room; the current axis keeps the limits'.
+  if (std::isfinite(vLow) && std::isfinite(vHigh)) {
+    const double pad = std::max(0.1 * (vHigh - vLow), 0.02);
+    chV.left.SetFixed(vLow - pad, vHigh + pad);
+  }
   if (chSEI) {
     chSEI->bottom.SetFixed(tStart, tEnd);
     chSEI->left.SetAutomatic();

@@ -116,6 +116,9 @@ void TFormPreview::btnStartClick(const std::string&) {
   for (const std::string& note : EntrySubstitutions(form_)) startNotes.Say(form_, note);
   if (!FWave.empty())
     for (const std::string& note : ChemEntrySubstitutions(form_, FChemP)) startNotes.Say(form_, note);
+  if (waveform.shapes.ActiveKind() == TPatternKind::CustomLut && !waveform.shapes.FChemValid)
+    startNotes.Say(form_, "The Custom LUT page has no table loaded (Load Json of a chemistry template): "
+                          "the run's current is 0 A and its figures are those of no current.");
   if (FWave.empty() && FSim && FSim->FTimebase) {
     const TSimTimebase& tb = *FSim->FTimebase;
     startNotes.Say(form_, "The reference wave of this run has no samples (one sample every " +
@@ -305,6 +308,11 @@ void TFormPreview::FinishRun() {
 }
 
 void TFormPreview::btnStopClick(const std::string&) {
+  // A run stopped before its end reports the seconds it made.
+  if (FIsRunning && FHasStepProc && FSimT < FTotalSecs) {
+    FStoppedAtSecs = FSimT;
+    TrimSimChartToRun();
+  }
   SetPlayTimerEnabled(false);
   FIsRunning = false;
   StopRun();

@@ -28,6 +28,8 @@ std::string FixedText(double v, int decimals) {
   char buf[400];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
   std::string s(buf);
+  // A negative value that rounds to zero prints as zero, never "-0" or "-0.0".
+  if (s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos) s.erase(0, 1);
   const char sep = UserDecimalSeparator();
   if (sep != '.')
     for (char& c : s)
@@ -115,8 +117,11 @@ void TFormPreview::ComputeRealMetrics() {
   if (fs <= 0) return;
   double dt = 1.0 / fs;
   const double totalT = (n - 1) * dt;
-  // The chart points are taken to span the whole run evenly.
-  if (FTotalSecs > 0) dt = FTotalSecs / std::max(n - 1, 1);
+  // The chart points are taken to span the run evenly: the whole formation time, or the
+  // seconds a stopped run made (its chart keeps only their points).
+  const double span = RunSpanSecs();
+  const bool stopped = span < FTotalSecs;
+  if (span > 0) dt = span / std::max(n - 1, 1);
 
   // 2. Accumulation.
   const TChemParams& P = FChemP;
@@ -175,6 +180,16 @@ void TFormPreview::ComputeRealMetrics() {
   meanV /= n;
   const double Irms = std::sqrt(sumI2 / n);
   const double Vrms = std::sqrt(sumV2 / n);
+  // The temperature of the run is the SEI simulation's, which the temperature chart and
+  // the report show; the lumped estimate above only weighs the SEI estimate (and stands in
+  // when the simulation has no temperature).
+  const std::vector<double>& Tsim = FSimOut.T_C;
+  const bool simTemp = !Tsim.empty();
+  if (simTemp) {
+    const auto [lo, hi] = std::minmax_element(Tsim.begin(), Tsim.end());
+    Tmin = *lo;
+    Tmax = *hi;
+  }
   FLastCE1_pct = Qcharge > kTiny && Qdis > kTiny ? Qdis / Qcharge * 100.0 : -1.0;
   const double Pmean = sumP / n;
   const double S = Vrms * Irms;
@@ -197,6 +212,7 @@ void TFormPreview::ComputeRealMetrics() {
   if (FSimOut.I_rms_A <= 0) FSimOut.I_rms_A = Irms;
   if (FSimOut.I_pk_A <= 0) FSimOut.I_pk_A = std::max(std::fabs(Imax), std::fabs(Imin));
   const double tDone = FSimOut.t_done_s;
+  const std::vector<std::string> warnings = RunPlausibilityWarnings(Q, P.Qn_Ah, Vmax, P.Vmax, ScheduledTargetV());
 
   // 4. Chemistry metrics.
   if (form_.Find("MemoChemMetrics") != nullptr) {
@@ -207,7 +223,7 @@ void TFormPreview::ComputeRealMetrics() {
                 FixedText(Imax, 3) + " A");
     MemoAddSafe("V(t): mean=" + FixedText(meanV, 3) + " V, min=" + FixedText(Vmin, 3) + " V, max=" +
                 FixedText(Vmax, 3) + " V");
-    if (tau > 0)
+    if (simTemp || tau > 0)
       MemoAddSafe("T(t): mean≈" + FixedText((Tmin + Tmax) / 2, 3) + " °C, min=" + FixedText(Tmin, 3) +
                   " °C, max=" + FixedText(Tmax, 3) + " °C");
     else
@@ -219,8 +235,7 @@ void TFormPreview::ComputeRealMetrics() {
       MemoAddSafe("CE1 = N/A (formation only, no discharge)");
     else
       MemoAddSafe("CE1 = " + FixedText(FSimOut.CE1_pct, 1) + " %");
-    const double Tpeak = FSimOut.T_C.empty() ? Tmax : *std::max_element(FSimOut.T_C.begin(), FSimOut.T_C.end());
-    MemoAddSafe("ΔT  = " + FixedText(std::max(0.0, Tpeak - P.Tamb_C), 2) + " °C");
+    MemoAddSafe("ΔT  = " + FixedText(std::max(0.0, Tmax - P.Tamb_C), 2) + " °C");
     MemoAddSafe("SOC = " + FixedText(soc, 1) + " %");
     MemoAddSafe("Perf= " + FixedText(perf, 1));
     if (Irms > 0) {
@@ -235,10 +250,11 @@ void TFormPreview::ComputeRealMetrics() {
     else
       MemoAddSafe("SEI done = not stabilized");
     if (tDone <= 0)
-      MemoAddSafe("! SEI not stabilized in " + FixedText(FTotalSecs / 60.0, 0) + " min -- increase duration!");
-    else if (tDone > FTotalSecs)
-      MemoAddSafe("! Total time (" + FixedText(FTotalSecs / 60.0, 0) + "min) < SEI done (" +
+      MemoAddSafe("! SEI not stabilized in " + FixedText(span / 60.0, 0) + " min -- increase duration!");
+    else if (tDone > span)
+      MemoAddSafe("! Total time (" + FixedText(span / 60.0, 0) + "min) < SEI done (" +
                   FixedText(tDone / 60.0, 0) + "min) -- increase duration!");
+    for (const std::string& w : warnings) MemoAddSafe("! " + w);
   }
 
   // 5. Energy and power.
@@ -259,7 +275,11 @@ void TFormPreview::ComputeRealMetrics() {
       if (f > 0) line += " | f=" + FixedText(f, 3) + "Hz";
       m.push_back(line);
     }
-    m.push_back("Duration     = " + FixedText(totalT, 1) + " s (" + FixedText(totalT / 60.0, 2) + " min)");
+    m.push_back("Duration     = " + FixedText(stopped ? span : totalT, 1) + " s (" +
+                FixedText((stopped ? span : totalT) / 60.0, 2) + " min)");
+    if (stopped)
+      m.push_back("Stopped early: planned protocol: " + FixedText(FTotalSecs, 1) + " s (" +
+                  FixedText(FTotalSecs / 60.0, 2) + " min)");
     m.push_back("I_rms        = " + FixedText(Irms, 3) + " A");
     m.push_back("V_rms        = " + FixedText(Vrms, 3) + " V");
     m.push_back("P_mean       = " + FixedText(Pmean, 2) + " W (" + FixedText(Pmean / 1000.0, 3) + " kW)");
@@ -281,6 +301,8 @@ void TFormPreview::ComputeRealMetrics() {
     FBaseline_SEI_nm = curSei;
     FBaseline_t_min = curT;
     FBaseline_CE1_pct = curCe1;
+    FBaseline_E_Wh = E;
+    FBaseline_Q_Ah = Q;
     FBaseline_valid = true;
   }
 
@@ -291,6 +313,12 @@ void TFormPreview::ComputeRealMetrics() {
       m.push_back("Run CC/CV first to set baseline");
     } else {
       const double cccvSei = FBaseline_SEI_nm, cccvT = FBaseline_t_min, cccvCe1 = FBaseline_CE1_pct;
+      // A CE1 below 0 (no discharge) and a stabilisation time not above 0 (never) are not
+      // figures: their cells and every gain built on them read "n/a".
+      const bool tKnown = cccvT > 0 && curT > 0;
+      const bool ce1Known = cccvCe1 >= 0 && curCe1 >= 0;
+      const bool seiKnown = cccvSei > 0;
+      auto cell = [](bool known, double v, int decimals) { return PadLeft(known ? FixedText(v, decimals) : "n/a", 8); };
       const double tSaved = cccvT - curT;
       const double throughput = cccvT / std::max(curT, 1.0);
       const double seiGain = Round4((cccvSei - curSei) * 100.0 / std::max(cccvSei, 1e-6));
@@ -299,14 +327,15 @@ void TFormPreview::ComputeRealMetrics() {
       m.push_back(PadRight("Metric", 14) + " " + PadLeft("CC/CV", 8) + " " + PadLeft("HX", 8));
       m.push_back(std::string(32, '-'));
       m.push_back("SEI (nm)       " + PadLeft(FixedText(cccvSei, 1), 8) + " " + PadLeft(FixedText(curSei, 1), 8));
-      m.push_back("CE1 (%)        " + PadLeft(FixedText(cccvCe1, 1), 8) + " " + PadLeft(FixedText(curCe1, 1), 8));
-      m.push_back("t-done (min)   " + PadLeft(FixedText(cccvT, 0), 8) + " " + PadLeft(FixedText(curT, 0), 8));
+      m.push_back("CE1 (%)        " + cell(cccvCe1 >= 0, cccvCe1, 1) + " " + cell(curCe1 >= 0, curCe1, 1));
+      m.push_back("t-done (min)   " + cell(cccvT > 0, cccvT, 0) + " " + cell(curT > 0, curT, 0));
       m.push_back("");
       m.push_back("--- Gains ---");
-      m.push_back("Time saved     : " + FixedText(tSaved, 0) + " min (" + FixedText(tSaved * 100.0 / cccvT, 1) + "%)");
-      m.push_back("Throughput     : " + FixedText(throughput, 2) + "x more cells/hr");
-      m.push_back("SEI quality    : " + FixedText(seiGain, 1) + "% thinner");
-      m.push_back("CE1 gain       : +" + FixedText(curCe1 - cccvCe1, 1) + "%");
+      m.push_back("Time saved     : " +
+                  (tKnown ? FixedText(tSaved, 0) + " min (" + FixedText(tSaved * 100.0 / cccvT, 1) + "%)" : "n/a"));
+      m.push_back("Throughput     : " + (tKnown ? FixedText(throughput, 2) + "x more cells/hr" : "n/a"));
+      m.push_back("SEI quality    : " + (seiKnown ? FixedText(seiGain, 1) + "% thinner" : "n/a"));
+      m.push_back("CE1 gain       : " + (ce1Known ? "+" + FixedText(curCe1 - cccvCe1, 1) + "%" : "n/a"));
     }
     form_.SetLines("MemoSimStats2", std::move(m));
   }
@@ -317,8 +346,15 @@ void TFormPreview::ComputeRealMetrics() {
   r.SEI_nm = curSei;
   r.CE1_pct = FSimOut.CE1_pct;
   r.t_done_min = curT;
-  r.I_rms_A = FSimOut.I_rms_A;
-  r.I_pk_A = FSimOut.I_pk_A;
+  // The current and voltage the run simulated (the set-point after the current limits).
+  r.I_rms_A = Irms;
+  r.I_pk_A = std::max(std::fabs(Imax), std::fabs(Imin));
+  r.I_min_A = Imin;
+  r.I_max_A = Imax;
+  r.V_max_V = Vmax;
+  r.Temp_min_C = Tmin;
+  r.Temp_max_C = Tmax;
+  r.Warnings = warnings;
   r.Q_Ah = FSimOut.Q_Ah;
   r.E_Wh = FSimOut.E_Wh;
   r.SOC_pct = FLastSOC_pct;
@@ -334,6 +370,34 @@ void TFormPreview::ComputeRealMetrics() {
     r.CellType = FileStem(text);
     if (r.CellType.empty()) r.CellType = "Unknown";
   }
+  SayRunWarnings(warnings);
+}
+
+double TFormPreview::ScheduledTargetV() const {
+  double target = 0.0;
+  for (const TVStep& s : waveform.schedules.FVSched) target = std::max(target, s.V);
+  return target;
+}
+
+void TFormPreview::SayRunWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) startNotes.Say(form_, "Warning: " + w);
+}
+
+std::vector<std::string> RunPlausibilityWarnings(double chargeAh, double capacityAh, double vPeak, double vChemMax,
+                                                 double vTarget) {
+  std::vector<std::string> out;
+  // The figures are compared as they are printed, so a warning never contradicts them.
+  if (capacityAh > 0 && Round4(chargeAh) > Round4(capacityAh))
+    out.push_back("the run put " + FixedText(chargeAh, 2) + " Ah into a " + FormatFloat("0.##", capacityAh) +
+                  " Ah cell (" + FixedText(chargeAh * 100.0 / capacityAh, 0) + " %)");
+  constexpr double kVoltTolerance = 0.005;  // half a unit of the printed 0.01 V
+  if (vChemMax > 0 && vPeak > vChemMax + kVoltTolerance)
+    out.push_back("the terminal voltage reached " + FixedText(vPeak, 3) + " V, above the chemistry's maximum of " +
+                  FixedText(vChemMax, 2) + " V");
+  if (vTarget > 0 && vPeak > vTarget + kVoltTolerance && !(vChemMax > 0 && vTarget >= vChemMax))
+    out.push_back("the terminal voltage reached " + FixedText(vPeak, 3) + " V, above the target voltage of " +
+                  FixedText(vTarget, 2) + " V");
+  return out;
 }
 
 }  // namespace voltaris

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace voltaris {
 
@@ -51,6 +52,9 @@ struct TPdfMetrics {
   double R0_mOhm = 0.0;
   std::string AIAnalysis{};
   std::string AIPattern{};
+  // What the run did that a cell would not take (more charge than its capacity, a
+  // terminal voltage above the chemistry's maximum), one sentence each with the figure.
+  std::vector<std::string> Warnings{};
 };
 
 // Lines a memo keeps when MemoAddSafe appends one: older lines are dropped first.
@@ -68,6 +72,12 @@ int64_t AddFixed4(int64_t sum, double v);
 // times the SEI efficiency (1 up to x0_nm, falling to 0 at xTarget_nm; 1 without a target
 // or SEI) times the waveform wear figure (taken as 1 when not positive), limited to 0..100.
 double FormationPerf(double soc_pct, double seiFinal_nm, double x0_nm, double xTarget_nm, double wear);
+
+// The plausibility warnings of a run: more charge than the cell's capacity, a peak terminal
+// voltage above the chemistry's maximum or above the target voltage (0: none), each a
+// sentence with its figures ("the run put 8.84 Ah into a 5 Ah cell (177 %)").
+std::vector<std::string> RunPlausibilityWarnings(double chargeAh, double capacityAh, double vPeak, double vChemMax,
+                                                 double vTarget);
 
 // The C format "%.<decimals>f" with the user's decimal separator, as memo lines show it.
 std::string FixedText(double v, int decimals);

@@ -114,6 +114,14 @@ std::vector<double> DecimateWave(const Wave& wave, double waveFsHz, double simFs
   return out;
 }
 
+// The 3D view's spatial model and the growth model of the memo's "SEI = ..." give two
+// thicknesses of one run: the memo names the spatial one beside it.
+void NoteSpatialModel(TFormPreview& w) {
+  if (!w.sei3d.FSEI3DReady || w.Form().Find("MemoChemMetrics") == nullptr) return;
+  w.MemoAddSafe("spatial model: mean " + FixedText(w.sei3d.FSEI3DResult.Metrics.SEI_mean_final, 1) +
+                " nm (3D view; the SEI above is the growth model's)");
+}
+
 }  // namespace
 
 std::vector<double> DecimateChemWave(const TReferenceWave& wave, double waveFsHz, double simFsHz,
@@ -396,9 +404,20 @@ void TFormPreview::DrawSEIDoneMarker() {
 }
 
 void TFormPreview::ProcessRunEnd() {
-  ComputeRealMetrics();
+  // The SEI simulation over the current the run made comes first, so the figures, the
+  // temperature and OCV charts and the 3D page all show that one simulation of the run.
   // The 3D page host comes with the chart series.
-  if (!FSeriesReady) return;
+  const bool whole = FSeriesReady && RunWholeCurrentSEI();
+  ComputeRealMetrics();
+  RefreshOCVChart();
+  FillTempChart();
+  if (whole) {
+    sei3d.UpdateSEI3DPage();
+    NoteSpatialModel(*this);
+  }
+}
+
+bool TFormPreview::RunWholeCurrentSEI() {
   if (FCurrSim.size() < 2 && FSerSimI != nullptr && FSerSimI->Count() > 1) {
     // The whole-run current of the simulation chart, at the rate of its points; slower
     // than 1 Hz it is resampled to 1 Hz, the finest step the SEI simulation distinguishes.
@@ -415,13 +434,34 @@ void TFormPreview::ProcessRunEnd() {
     SimulatePatternChemSEI(FCurrSim, FCurrSimFs, FChemP, out);
     FSimOut = std::move(out);
     FSimOutFs = std::max(FCurrSimFs, 1.0);
-    sei3d.UpdateSEI3DPage();
+    return true;
   }
+  return false;
+}
+
+double TFormPreview::RunSpanSecs() const {
+  return FStoppedAtSecs >= 0 && FStoppedAtSecs < FTotalSecs ? FStoppedAtSecs : FTotalSecs;
+}
+
+void TFormPreview::TrimSimChartToRun() {
+  const double span = RunSpanSecs();
+  if (!(span < FTotalSecs)) return;
+  // The whole planned protocol was drawn at Start; a stopped run keeps what it made.
+  for (SeriesModel* s : {FSerSimI, FSerSimV, FSerSimSEI}) {
+    if (s == nullptr) continue;
+    const std::vector<double> xs = s->Xs(), ys = s->Ys();
+    s->Clear();
+    for (size_t i = 0; i < xs.size() && xs[i] <= span + 1e-9; ++i) s->Add(xs[i], ys[i]);
+  }
+  form_.Chart("chSim").Invalidate();
 }
 
 void TFormPreview::RecomputeWholeRunSEI() {
-  if (!FSeriesReady || FTotalSecs < 2) return;
-  const double nd = std::min(std::nearbyint(FTotalSecs) + 1.0, kMaxWholeRunSamples);
+  // The seconds the run made: the whole formation time, or up to where Stop ended it.
+  const double span = RunSpanSecs();
+  const bool stopped = span < FTotalSecs;
+  if (!FSeriesReady || span < 2) return;
+  const double nd = std::min(std::nearbyint(span) + 1.0, kMaxWholeRunSamples);
   if (!(nd >= 2)) return;
   const size_t n = static_cast<size_t>(nd);
   // The set-point at 1 Hz over the whole run (with its slew and CC-CV state).
@@ -438,6 +478,8 @@ void TFormPreview::RecomputeWholeRunSEI() {
   FSimOut.PsiHX_time = fresh.PsiHX_time;
   FSimOut.I_rms_A = fresh.I_rms_A;
   FSimOut.I_pk_A = fresh.I_pk_A;
+  // The stabilisation time of a stopped run is its own, not the planned protocol's.
+  if (stopped) FSimOut.t_done_s = fresh.t_done_s;
   FSimOutFs = 1.0;
 
   // Loss and stress figures of the current as the simulation chart shows it.
@@ -460,7 +502,12 @@ void TFormPreview::RecomputeWholeRunSEI() {
 
 void TFormPreview::ProcessStop() {
   ComputeRealMetrics();
+  NoteSpatialModel(*this);
   RefreshOCVChart();
+  FillTempChart();
+}
+
+void TFormPreview::FillTempChart() {
   ChartModel& chT = form_.Chart("chT");
   SeriesModel* serTemp = chT.FindSeries("serTemp");
   if (serTemp == nullptr || FSimOut.T_C.empty()) return;
@@ -503,6 +550,7 @@ void TFormPreview::ClearForNewRun() {
   FSimOut = TSimOutputs{};
   FSimOutFs = 0;
   FTotalSecs = 0;
+  FStoppedAtSecs = -1;
   FLastSEI_nm = 0;
   FLastCE1_pct = -1;
   for (const char* memo : {"MemoChemMetrics", "MemoSimStats1", "MemoSimStats2"})
@@ -552,7 +600,7 @@ Json TFormPreview::LastMetricsJson() const {
               {"CapAh", m.CapAh},               {"Rint_mOhm", m.Rint_mOhm},
               {"Mass_g", m.Mass_g},             {"HeatCap_JpgK", m.HeatCap_JpgK},
               {"R0_mOhm", m.R0_mOhm},           {"AIAnalysis", m.AIAnalysis},
-              {"AIPattern", m.AIPattern}};
+              {"AIPattern", m.AIPattern},       {"Warnings", m.Warnings}};
 }
 
 void TFormPreview::RegisterRunResultAutomation() {

@@ -18,10 +18,33 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A level for a label: two decimals with the user's decimal separator.
 std::string Level(double v) { return FormatFloat("0.00", v); }
 
-// "Min x.xx A   |   Avg x.xx A   |   Max x.xx A"; the superpulse tab has two blanks around the bars.
-std::string LevelsCaption(double lower, double upper, bool narrow = false) {
+// "Min x.xx A   |   Avg x.xx A   |   Max x.xx A" of the wave the preview draws (its
+// smallest, mean and largest point); the superpulse tab has two blanks around the bars.
+// When the wave leaves the current limits, the run's set-point is cut to them: the caption
+// adds what the limits make of it, "   |   limits 0.00..10.00 A: Avg x.xx A, Max x.xx A".
+std::string WaveCaption(const std::vector<double>& ys, FormModel& form, bool narrow = false) {
+  if (ys.empty()) return {};
   const char* bar = narrow ? " A  |  " : " A   |   ";
-  return "Min " + Level(lower) + bar + "Avg " + Level((lower + upper) / 2.0) + bar + "Max " + Level(upper) + " A";
+  const auto [lo, hi] = std::minmax_element(ys.begin(), ys.end());
+  double sum = 0.0;
+  for (double y : ys) sum += y;
+  const double n = static_cast<double>(ys.size());
+  std::string caption = "Min " + Level(*lo) + bar + "Avg " + Level(sum / n) + bar + "Max " + Level(*hi) + " A";
+  const Control* maxLim = form.Find("EdClampMax");
+  const Control* minLim = form.Find("EdClampMin");
+  const double limHi = maxLim != nullptr ? maxLim->Number(10.0) : 10.0;
+  const double limLo = minLim != nullptr ? minLim->Number(0.0) : 0.0;
+  if (limHi >= limLo && (*hi > limHi || *lo < limLo)) {
+    double cut = 0.0, cutMax = -std::numeric_limits<double>::infinity();
+    for (double y : ys) {
+      const double c = std::clamp(y, limLo, limHi);
+      cut += c;
+      cutMax = std::max(cutMax, c);
+    }
+    caption += std::string(narrow ? "  |  " : "   |   ") + "limits " + Level(limLo) + ".." + Level(limHi) +
+               " A: Avg " + Level(cut / n) + " A, Max " + Level(cutMax) + " A";
+  }
+  return caption;
 }
 
 size_t PointCount(double windowSec) {
@@ -92,7 +115,7 @@ bool TReferencePreview::DrawChemTable(ChartModel& chart, SeriesModel& series) {
   if (onChemPreviewWave) onChemPreviewWave(series.Ys(), kRateHz);
 
   const Levels levels{ControlNumber(edLUTMin_, shapes_.FChemImin), ControlNumber(edLUTMax_, shapes_.FChemImax)};
-  form_.SetControlCaption("lblsineavg", LevelsCaption(levels.lower, levels.upper));
+  form_.SetControlCaption("lblsineavg", WaveCaption(series.Ys(), form_));
   const double step = w <= 1.0 ? 0.1 : w <= 10.0 ? 1.0 : w <= 100.0 ? 10.0 : 20.0;
   FinishAxes(chart, w, levels, step);
   return true;
@@ -146,7 +169,7 @@ void TReferencePreview::DrawReferenceWave() {
       w = PreviewTotalSecFromPeriod(p.PeriodMs() / 1000.0);
       Fill(*series, w, [&](double t) { return p.At(t); });
       levels = {std::min({p.baseA, p.topA, p.superTopA}), std::max({p.baseA, p.topA, p.superTopA})};
-      caption = LevelsCaption(levels.lower, levels.upper, /*narrow=*/true);
+      caption = WaveCaption(series->Ys(), form_, /*narrow=*/true);
       break;
     }
     case TPatternKind::Tangential: {
@@ -261,7 +284,7 @@ void TReferencePreview::DrawReferenceWave() {
       return;
   }
 
-  if (caption.empty()) caption = LevelsCaption(levels.lower, levels.upper);
+  if (caption.empty()) caption = WaveCaption(series->Ys(), form_);
   form_.SetControlCaption(label, caption);
   FinishAxes(*chWave_, w, levels, w <= 1.0 ? 0.1 : 1.0);
 }

@@ -532,6 +532,10 @@ void TFormPreview::UpdateChemMetricsFromSim() {
   if (FSimOut.t_done_s >= 0.0)
     lines.push_back("SEI stabilization ~ " + FormatFloat("0.0", FSimOut.t_done_s) + " s (" +
                     FormatFloat("0.00", FSimOut.t_done_s / 60.0) + " min)");
+  // These are the figures of the protocol as planned; the run's own replace them at its end.
+  if (FTotalSecs > 0)
+    lines.push_back("planned protocol: " + FormatFloat("0.##", FTotalSecs / 60.0) +
+                    " min (the run's figures follow at its end)");
   form_.SetLines("MemoChemMetrics", std::move(lines));
 }
 

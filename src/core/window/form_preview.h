@@ -242,8 +242,22 @@ class TFormPreview {
   void DrawSEIDoneMarker();
   // What the end of a run by time, StopRun and the Stop button add to the run controller.
   void ProcessRunEnd();
+  // End of a run: the SEI simulation over the run's current (the simulation chart's) into
+  // FSimOut; false when there is no such current.
+  bool RunWholeCurrentSEI();
   void RecomputeWholeRunSEI();
   void ProcessStop();
+  // Simulated seconds the run made: the time at which Stop ended it early, else the
+  // whole formation time.
+  double RunSpanSecs() const;
+  // A stopped run: the simulation chart keeps the points of the seconds the run made.
+  void TrimSimChartToRun();
+  // The temperature chart from the SEI simulation's temperature of the run, in minutes.
+  void FillTempChart();
+  // The plausibility warnings of the run said once: chemistry memo and status bar.
+  void SayRunWarnings(const std::vector<std::string>& warnings);
+  // The highest voltage of the run's voltage schedule (0 without one).
+  double ScheduledTargetV() const;
   // Simulated time at which the live run ends: the formation time, or earlier once the SEI
   // growth of the run has stabilised (not before 300 s).
   double LiveRunEndSecs() const;
@@ -439,7 +453,11 @@ class TFormPreview {
   double FBaseline_SEI_nm = 0.0;         // CC-CV baseline
   double FBaseline_t_min = 0.0;
   double FBaseline_CE1_pct = 0.0;
+  double FBaseline_E_Wh = 0.0;
+  double FBaseline_Q_Ah = 0.0;
   bool FBaseline_valid = false;
+  // Simulated time at which Stop ended the run before its end, s (-1: it ran to its end).
+  double FStoppedAtSecs = -1.0;
   int FSEIDoneIdx = -1;
   // ---- end of run preparation state ----
 

@@ -1,6 +1,8 @@
 #include "workspace/ui_snapshot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/number_format.h"
 #include "common/timebase.h"
@@ -69,21 +71,31 @@ void WriteChecked(FormModel& form, std::string_view name, bool checked) {
   if (FindKind(form, name, ControlKind::Check) != nullptr) form.SetChecked(name, checked);
 }
 
-// Selects the item equal to `shape` ignoring case; the first item when the shape is empty
-// or matches none; nothing when the list is empty.
+// The shape lists' earlier spellings of their items, as older sessions store them.
+constexpr std::pair<std::string_view, std::string_view> kEarlierShapeSpellings[] = {
+    {"Parapolik", "Parabolic"},
+    {"Logaritmic", "Logarithmic"},
+};
+
+// The index of the item equal to `text` ignoring case, or -1.
+int ItemIndexOf(const Control& c, std::string_view text) {
+  for (size_t i = 0; i < c.Items().size(); ++i)
+    if (SameTextIgnoringCase(c.Items()[i], text)) return static_cast<int>(i);
+  return -1;
+}
+
+// Selects the item equal to `shape` ignoring case, an earlier spelling selecting its item
+// ("Parapolik" the item "Parabolic", and the other way round); the first item when the shape is empty or matches
+// none; nothing when the list is empty.
 void SelectShape(FormModel& form, std::string_view name, std::string_view shape) {
   const Control* c = FindKind(form, name, ControlKind::Combo);
   if (c == nullptr || c->Items().empty()) return;
-  int index = 0;
-  if (!shape.empty()) {
-    for (size_t i = 0; i < c->Items().size(); ++i) {
-      if (SameTextIgnoringCase(c->Items()[i], shape)) {
-        index = static_cast<int>(i);
-        break;
-      }
-    }
+  int index = shape.empty() ? -1 : ItemIndexOf(*c, shape);
+  for (const auto& [earlier, now] : kEarlierShapeSpellings) {
+    if (index < 0 && SameTextIgnoringCase(shape, earlier)) index = ItemIndexOf(*c, now);
+    if (index < 0 && SameTextIgnoringCase(shape, now)) index = ItemIndexOf(*c, earlier);  // a list of the earlier items
   }
-  form.SetItemIndex(name, index);
+  form.SetItemIndex(name, std::max(index, 0));
 }
 
 }  // namespace
