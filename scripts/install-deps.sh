@@ -14,6 +14,8 @@ APT_PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev
   # report checks: the real PDF tools; report artwork
   qpdf poppler-utils imagemagick
+  # batch runs: SHA-256 of the documents they read; the protocol optimiser
+  libssl-dev libnlopt-cxx-dev
   # sweeps across machines; sanitizer and fuzzing builds
   parallel clang libclang-rt-14-dev
   ccache

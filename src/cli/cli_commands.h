@@ -7,5 +7,6 @@ namespace voltaris::cli {
 
 int RunCommand(int argc, char** argv);
 int SweepCommand(int argc, char** argv);
+int OptimizeCommand(int argc, char** argv);
 
 }  // namespace voltaris::cli

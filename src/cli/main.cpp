@@ -12,7 +12,8 @@
 
 namespace {
 int Usage() {
-  std::fprintf(stderr, "usage: voltaris-cli --script FILE\n%s%s", voltaris::cli::kRunUsage, voltaris::cli::kSweepUsage);
+  std::fprintf(stderr, "usage: voltaris-cli --script FILE\n%s%s%s", voltaris::cli::kRunUsage, voltaris::cli::kSweepUsage,
+               voltaris::cli::kOptimizeUsage);
   return 2;
 }
 }  // namespace
@@ -20,6 +21,7 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "run") == 0) return voltaris::cli::RunCommand(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "sweep") == 0) return voltaris::cli::SweepCommand(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "optimize") == 0) return voltaris::cli::OptimizeCommand(argc - 2, argv + 2);
   if (argc != 3 || std::strcmp(argv[1], "--script") != 0) return Usage();
 
   voltaris::RecordingPlatform platform;

@@ -20,13 +20,15 @@ int RunCommand(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (arg == "--out" || arg == "--page" || arg == "--set") {
+    if (arg == "--out" || arg == "--page" || arg == "--set" || arg == "--chem") {
       if (!hasValue) return UsageError("run", arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--out") {
         outDir = value;
       } else if (arg == "--page") {
         request.page = value;
+      } else if (arg == "--chem") {
+        request.chemistry = value;
       } else {
         std::pair<std::string, std::string> set;
         if (!SplitAssignment(value, set)) return UsageError("run", "--set expects CONTROL=VALUE, got '" + value + "'");
@@ -47,6 +49,7 @@ int RunCommand(int argc, char** argv) {
   if (outDir.empty()) return UsageError("run", "--out DIR is required");
   // A session named on the command line is relative to the current folder.
   if (!request.sessionFile.empty()) request.sessionFile = std::filesystem::absolute(request.sessionFile).string();
+  request.chemistry = ChemistryArgument(request.chemistry);
 
   try {
     TBatchRun run;

@@ -1,6 +1,5 @@
 // voltaris-cli sweep: every combination of the varied controls and pattern pages run on
 // worker threads, one row each in a CSV table.
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,11 +26,6 @@ std::vector<std::string> SplitList(const std::string& text) {
   return items;
 }
 
-bool ParseCount(std::string_view text, int& out) {
-  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return !text.empty() && ec == std::errc() && p == text.data() + text.size();
-}
-
 }  // namespace
 
 int SweepCommand(int argc, char** argv) {
@@ -42,11 +36,13 @@ int SweepCommand(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--out" || arg == "--vary" || arg == "--pages" || arg == "--set" || arg == "--jobs" ||
-        arg == "--shard") {
+        arg == "--shard" || arg == "--chem") {
       if (i + 1 >= argc) return UsageError("sweep", arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--out") {
         outFile = value;
+      } else if (arg == "--chem") {
+        plan.chemistry = value;
       } else if (arg == "--vary") {
         std::pair<std::string, std::string> vary;
         if (!SplitAssignment(value, vary) || vary.second.empty())
@@ -82,6 +78,7 @@ int SweepCommand(int argc, char** argv) {
   if (outFile.empty()) return UsageError("sweep", "--out table.csv is required");
   // A session named on the command line is relative to the current folder.
   if (!plan.sessionFile.empty()) plan.sessionFile = std::filesystem::absolute(plan.sessionFile).string();
+  plan.chemistry = ChemistryArgument(plan.chemistry);
 
   try {
     CheckSweep(plan);

@@ -8,6 +8,7 @@
 
 #include "automation/script_runner.h"
 #include "cli_process.h"
+#include "common/csv_text.h"
 #include "form/recording_platform.h"
 #include "window/form_preview.h"
 
@@ -278,8 +279,14 @@ TEST_F(BatchCliTest, SweepRowsComeInCombinationOrderAndEqualSingleRuns) {
                   .code,
               0);
     const auto figures = ReadJson(out + "/metrics.json")["figures"];
-    for (size_t k = 0; k < kFigureNames.size(); ++k)
-      EXPECT_EQ(Number(rows[i + 1][3 + k]), figures[kFigureNames[k]].get<double>()) << kFigureNames[k] << " row " << i;
+    for (size_t k = 0; k < kFigureNames.size(); ++k) {
+      // A missing figure (an SEI that never stabilised) is null there and an empty cell here.
+      const std::string& cell = rows[i + 1][3 + k];
+      if (figures[kFigureNames[k]].is_null())
+        EXPECT_EQ(cell, "") << kFigureNames[k] << " row " << i;
+      else
+        EXPECT_EQ(Number(cell), figures[kFigureNames[k]].get<double>()) << kFigureNames[k] << " row " << i;
+    }
   }
 }
 
@@ -371,6 +378,273 @@ TEST_F(BatchCliTest, ExportChartWritesEverySeriesOfALiveChartAfterARun) {
   bad = RunScript("export-chart chI\n");
   EXPECT_EQ(bad.err, "script:1: export-chart expects a chart and a file name\n");
   EXPECT_FALSE(fs::exists(dir_ / "x.csv"));
+}
+
+// ---- Reproducible batch runs ----
+
+class ReproducibleRunTest : public BatchCliTest {
+ protected:
+  void SetUp() override {
+    BatchCliTest::SetUp();
+    ini_ = dir_ / "settings" / "Kelvane.ini";
+    fs::create_directories(ini_.parent_path());
+    env_ += "VOLTARIS_INI=" + ini_.string() + " ";
+  }
+  fs::path ini_;
+};
+
+// A window session that picks another chemistry (remembered in the settings file) and saves
+// a longer session (the workspace's recent session) changes nothing in a later batch run,
+// and the batch run changes neither file.
+TEST_F(ReproducibleRunTest, ARunAfterAWindowSessionGivesTheBytesOfAFreshOne) {
+  const std::string run = "run --page TsSine --set EdTotalMs=0.5 --quiet --out ";
+  ASSERT_EQ(RunCli(run + "fresh").code, 0);
+  EXPECT_FALSE(fs::exists(ini_));  // the batch run wrote no settings file
+
+  const Result window = RunScript("select cbSEI 4\nset EdTotalMs 0.2\nexport-session " + (dir_ / "short.hxsim").string() +
+                                  "\ndump window.json\nquit\n");
+  ASSERT_EQ(window.code, 0) << window.err;
+  const std::string picked = ReadJson("window.json")["state"]["FLastZaruVedh"].get<std::string>();
+  ASSERT_TRUE(picked.ends_with("LTO_20Ah.hxchem")) << picked;
+  const std::string settings = ReadText(ini_);
+  ASSERT_NE(settings.find("ZaruVedh=" + picked), std::string::npos) << settings;
+  const fs::path recent = fs::path(xdg_) / "HalvoraPreview" / "recent_session.txt";
+  const std::string recentText = ReadText(recent);
+  ASSERT_NE(recentText.find("short.hxsim"), std::string::npos);
+
+  ASSERT_EQ(RunCli(run + "after").code, 0);
+  for (const char* file : {"metrics.json", "run.csv", "profile.csv"})
+    EXPECT_EQ(ReadText(dir_ / "after" / file), ReadText(dir_ / "fresh" / file)) << file;
+  EXPECT_EQ(ReadText(ini_), settings);
+  EXPECT_EQ(ReadText(recent), recentText);
+
+  // What the run was made from: the program, the seed session and the seed LFP chemistry.
+  const auto m = ReadJson("after/metrics.json");
+  EXPECT_EQ(m["program"]["version"], VOLTARIS_VERSION);
+  EXPECT_TRUE(m["session_file"]["file"].get<std::string>().ends_with("sessions/seed.hxsim")) << m["session_file"];
+  EXPECT_EQ(m["chemistry"]["name"], "LFP");
+  EXPECT_TRUE(m["chemistry"]["file"].get<std::string>().ends_with("lfp_default.hxchem")) << m["chemistry"];
+  EXPECT_EQ(m["chemistry"]["sha256"].get<std::string>().size(), 64u);
+
+  // A session named on the command line is the one recorded, and it is not remembered.
+  ASSERT_EQ(RunCli("run short.hxsim --page TsSine --quiet --out named").code, 0);
+  EXPECT_EQ(ReadJson("named/metrics.json")["session"]["timebase"]["tTotalS"].get<double>(), 12.0);
+  EXPECT_TRUE(ReadJson("named/metrics.json")["session_file"]["file"].get<std::string>().ends_with("/short.hxsim"));
+  EXPECT_EQ(ReadText(recent), recentText);
+}
+
+// The same sweep, before and after a window session, on one and on two jobs: one table.
+TEST_F(ReproducibleRunTest, SweepTablesDoNotDependOnTheWindowOrTheJobs) {
+  const std::string sweep = "sweep --set EdTotalMs=0.3 --pages TsSine,TsSuper --vary EdSineMax=1.5,2.5 --out ";
+  ASSERT_EQ(RunCli(sweep + "t1.csv --jobs 1").code, 0);
+  ASSERT_EQ(RunScript("select cbSEI 6\nset EdTotalMs 3\nexport-session " + (dir_ / "long.hxsim").string() + "\nquit\n").code, 0);
+  ASSERT_EQ(RunCli(sweep + "t2.csv --jobs 2").code, 0);
+  EXPECT_EQ(ReadText(dir_ / "t2.csv"), ReadText(dir_ / "t1.csv"));
+}
+
+TEST_F(ReproducibleRunTest, ChemistryByFileOrLibraryNameIsRecordedWithItsDigest) {
+  const std::string lib = std::string(VOLTARIS_CHEM_DIR) + "/NCA_18650.hxchem";
+  ASSERT_TRUE(fs::exists(lib)) << lib;
+  fs::copy_file(lib, dir_ / "mine.hxchem");
+  const std::string run = "run --page TsSine --set EdTotalMs=0.3 --quiet ";
+  for (const std::string chem : {"NCA_18650", "'NCA \xE2\x80\x93 NCA_18650'", "mine.hxchem"}) {
+    const std::string out = "out" + std::to_string(chem.size());
+    const Result r = RunCli(run + "--chem " + chem + " --out " + out);
+    ASSERT_EQ(r.code, 0) << chem << r.err;
+    const auto m = ReadJson(out + "/metrics.json");
+    const std::string file = m["chemistry"]["file"].get<std::string>();
+    EXPECT_TRUE(file.ends_with(chem == "mine.hxchem" ? "/mine.hxchem" : "/NCA_18650.hxchem")) << file;
+    // The digest is the one sha256sum gives for the file's bytes.
+    ASSERT_EQ(std::system(("sha256sum '" + file + "' | cut -c1-64 > " + (dir_ / "sum.txt").string()).c_str()), 0);
+    EXPECT_EQ(m["chemistry"]["sha256"].get<std::string>() + "\n", ReadText(dir_ / "sum.txt")) << chem;
+    EXPECT_NE(m["chemistry"]["name"], "LFP") << chem;
+    EXPECT_EQ(ReadText(dir_ / out / "run.csv"), ReadText(dir_ / "out9" / "run.csv")) << chem;  // one chemistry
+  }
+  ASSERT_EQ(RunCli(run + "--out lfp").code, 0);
+  EXPECT_NE(ReadText(dir_ / "lfp/run.csv"), ReadText(dir_ / "out9/run.csv"));
+
+  const Result unknown = RunCli(run + "--chem NCA_1865 --out bad");
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_NE(unknown.err.find("unknown chemistry: NCA_1865 (nearest in the library: NCA_18650, "), std::string::npos)
+      << unknown.err;
+  const Result missing = RunCli(run + "--chem nowhere/x.hxchem --out bad");
+  EXPECT_EQ(missing.code, 1) << missing.err;
+  EXPECT_NE(missing.err.find("x.hxchem"), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(dir_ / "bad"));
+}
+
+// ---- voltaris-cli optimize ----
+
+struct History {
+  std::vector<Row> rows;  // without the header
+  Row header;
+  size_t Column(const std::string& name) const {
+    const auto it = std::find(header.begin(), header.end(), name);
+    EXPECT_NE(it, header.end()) << name;
+    return static_cast<size_t>(it - header.begin());
+  }
+};
+
+class OptimizeCliTest : public BatchCliTest {
+ protected:
+  History ReadHistory(const std::string& dir) {
+    std::vector<Row> all = ParseCsv(ReadText(dir_ / dir / "history.csv"));
+    History h;
+    if (all.empty()) return h;
+    h.header = all.front();
+    h.rows.assign(all.begin() + 1, all.end());
+    return h;
+  }
+};
+
+// One parameter, the sine crest: SEI grows with it, the charge too; the thinnest SEI that
+// still delivers a given charge lies where the charge constraint just holds. A fine sweep
+// of the same range finds it; the optimiser must land as close without leaving the bounds
+// or breaking the constraint.
+TEST_F(OptimizeCliTest, FindsTheOptimumAFineSweepFindsWithinBoundsAndConstraint) {
+  const std::string common = " --page TsSine --set EdTotalMs=0.3";
+  std::string values;
+  for (int k = 0; k <= 40; ++k) values += (k ? "," : "") + std::to_string(1.0 + 0.05 * k).substr(0, 4);
+  ASSERT_EQ(RunCli("sweep" + common + " --vary EdSineMax=" + values + " --jobs 2 --out fine.csv").code, 0);
+  const std::vector<Row> fine = ParseCsv(ReadText(dir_ / "fine.csv"));
+  ASSERT_EQ(fine.size(), 42u);
+  // The limit: the charge of the sweep's middle point.
+  const double qLimit = Number(fine[21][4]);
+  double sweepBest = 1e300;
+  for (size_t i = 1; i < fine.size(); ++i)
+    if (Number(fine[i][4]) >= qLimit) sweepBest = std::min(sweepBest, Number(fine[i][1]));
+  ASSERT_LT(sweepBest, 1e300);
+
+  const std::string limit = voltaris::CsvNumber(qLimit);
+  const Result r = RunCli("optimize" + common + " --param EdSineMax=1:3 --minimize SEI_nm --constraint \"Q_Ah>=" +
+                          limit + "\" --budget 24 --jobs 2 --seed 7 --out opt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto summary = ReadJson("opt/summary.json");
+  EXPECT_TRUE(summary["feasible"].get<bool>());
+  const double best = summary["best_figures"]["SEI_nm"].get<double>();
+  const double crest = summary["best_point"]["EdSineMax"].get<double>();
+  EXPECT_LE(summary["runs_used"].get<int>(), 24);
+  EXPECT_GE(summary["best_figures"]["Q_Ah"].get<double>(), qLimit);
+  // No worse than the fine sweep's best by more than a sweep step's worth of SEI.
+  EXPECT_LE(best, sweepBest + 0.5 * std::fabs(Number(fine[22][1]) - Number(fine[21][1])) + 1e-12) << crest;
+
+  const History h = ReadHistory("opt");
+  ASSERT_EQ(h.rows.size(), summary["runs_used"].get<size_t>());
+  EXPECT_EQ(h.header[0], "run");
+  EXPECT_EQ(h.header[2], "EdSineMax");
+  const size_t feasible = h.Column("feasible"), bestSoFar = h.Column("best_so_far"), q = h.Column("Q_Ah"),
+               sei = h.Column("SEI_nm");
+  double running = 1e300;
+  for (size_t i = 0; i < h.rows.size(); ++i) {
+    const Row& row = h.rows[i];
+    EXPECT_EQ(row[0], std::to_string(i + 1));
+    const double x = Number(row[2]);
+    EXPECT_GE(x, 1.0);
+    EXPECT_LE(x, 3.0);
+    EXPECT_EQ(row[feasible], Number(row[q]) >= qLimit ? "yes" : "no") << i;
+    if (row[feasible] == "yes") running = std::min(running, Number(row[sei]));
+    if (running < 1e300)
+      EXPECT_EQ(Number(row[bestSoFar]), running) << i;
+    else
+      EXPECT_EQ(row[bestSoFar], "") << i;
+  }
+  EXPECT_EQ(running, best);
+  for (const char* file : {"best.hxsim", "best/metrics.json", "best/run.csv"})
+    EXPECT_TRUE(fs::exists(dir_ / "opt" / file)) << file;
+  EXPECT_FALSE(fs::exists(dir_ / "opt/best/report.pdf"));
+}
+
+TEST_F(OptimizeCliTest, AnInfeasibleProblemExitsOneAndKeepsTheLeastViolatingPoint) {
+  const Result r = RunCli("optimize --page TsSine --set EdTotalMs=0.3 --param EdSineMax=1:2.5 --minimize SEI_nm "
+                          "--constraint \"Q_Ah>=1000\" --budget 8 --jobs 2 --out opt");
+  ASSERT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("No feasible point within the budget of 8 runs"), std::string::npos) << r.err;
+  const auto summary = ReadJson("opt/summary.json");
+  EXPECT_FALSE(summary["feasible"].get<bool>());
+  // The least violating run is the one of the most charge, and its session is kept.
+  const History h = ReadHistory("opt");
+  ASSERT_FALSE(h.rows.empty());
+  const size_t q = h.Column("Q_Ah");
+  size_t most = 0;
+  for (size_t i = 0; i < h.rows.size(); ++i) {
+    EXPECT_EQ(h.rows[i][h.Column("feasible")], "no");
+    if (Number(h.rows[i][q]) > Number(h.rows[most][q])) most = i;
+  }
+  EXPECT_EQ(summary["best_run"].get<size_t>(), most + 1);
+  EXPECT_TRUE(fs::exists(dir_ / "opt/best.hxsim"));
+  EXPECT_EQ(ReadJson("opt/best/metrics.json")["figures"]["Q_Ah"].get<double>(), Number(h.rows[most][q]));
+}
+
+TEST_F(OptimizeCliTest, TheSameSeedGivesTheSameHistoryOnOneOrTwoJobs) {
+  const std::string cmd = "optimize --page TsSine --set EdTotalMs=0.3 --param EdSineMax=1:3 --param EdSineF=0.5:5 "
+                          "--maximize Q_Ah --constraint \"SEI_nm<=1000\" --budget 14 --seed 3 --out ";
+  ASSERT_EQ(RunCli(cmd + "one --jobs 1").code, 0);
+  ASSERT_EQ(RunCli(cmd + "two --jobs 2").code, 0);
+  const std::string one = ReadText(dir_ / "one/history.csv");
+  EXPECT_EQ(one, ReadText(dir_ / "two/history.csv"));
+  EXPECT_EQ(ReadJson("one/summary.json")["best_point"], ReadJson("two/summary.json")["best_point"]);
+  EXPECT_EQ(ReadText(dir_ / "one/best.hxsim"), ReadText(dir_ / "two/best.hxsim"));
+  // Another seed starts from another sample.
+  ASSERT_EQ(RunCli(cmd + "other --jobs 2 --seed 4").code, 0);
+  EXPECT_NE(ReadText(dir_ / "other/history.csv"), one);
+}
+
+// best.hxsim is a session the window loads and `run` re-runs to the best run's figures.
+TEST_F(OptimizeCliTest, BestSessionReRunsToTheSameFigures) {
+  const Result r = RunCli("optimize --page TsSine --set EdTotalMs=0.3 --param EdSineMax=1:2.5 --param EdTotalMs=0.2:0.4 "
+                          "--minimize SEI_nm --budget 6 --jobs 2 --pdf --out opt");
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto summary = ReadJson("opt/summary.json");
+  EXPECT_TRUE(ReadText(dir_ / "opt/best/report.pdf").starts_with("%PDF-1.4"));
+  // The session alone holds both parameters (the page comes with the command line).
+  ASSERT_EQ(RunCli("run opt/best.hxsim --page TsSine --out again").code, 0);
+  EXPECT_EQ(ReadJson("again/metrics.json")["figures"], summary["best_figures"]);
+  EXPECT_EQ(ReadText(dir_ / "again/run.csv"), ReadText(dir_ / "opt/best/run.csv"));
+  // The command the summary gives re-runs it too.
+  std::string rerun = summary["rerun"].get<std::string>();
+  ASSERT_TRUE(rerun.starts_with("voltaris-cli ") && rerun.ends_with(" --out DIR")) << rerun;
+  rerun = rerun.substr(13, rerun.size() - 13 - 4) + " again2";
+  ASSERT_EQ(RunCli(rerun).code, 0) << rerun;
+  EXPECT_EQ(ReadJson("again2/metrics.json")["figures"], summary["best_figures"]);
+  // The window's Load Json of a session takes it.
+  const Result load = RunScript("import-session " + (dir_ / "opt/best.hxsim").string() + "\ndump w.json\n");
+  ASSERT_EQ(load.code, 0) << load.err;
+  EXPECT_TRUE(ReadJson("w.json")["messages"].empty());
+  EXPECT_EQ(ReadJson("w.json")["controls"]["EdSineMax"]["text"].get<std::string>(),
+            voltaris::CsvNumber(summary["best_point"]["EdSineMax"].get<double>()));
+}
+
+TEST_F(OptimizeCliTest, UsageErrorsExitTwoAndWriteNothing) {
+  struct Case {
+    std::string args;
+    std::string message;
+  };
+  const std::string base = "optimize --set EdTotalMs=0.3 --out out ";
+  const std::vector<Case> cases{
+      {base + "--param EdSineMax=1:3 --minimize SEI_mm", "unknown figure: SEI_mm"},
+      {base + "--param EdSineMax=1:3 --minimize SEI_nm --constraint \"Tmax<=40\"", "unknown figure: Tmax"},
+      {base + "--param EdBogus=1:3 --minimize SEI_nm", "unknown control: EdBogus"},
+      {base + "--param EdSineMax=3:3 --minimize SEI_nm", "--param EdSineMax: LOW must be below HIGH"},
+      {base + "--param EdSineMax=3:1 --minimize SEI_nm", "--param EdSineMax: LOW must be below HIGH"},
+      {base + "--param EdTotalMs=-5:10 --minimize SEI_nm", "--param EdTotalMs: the bound -5 is outside what the entry accepts"},
+      {base + "--param EdSineMax=1:3 --minimize SEI_nm --budget 0", "--budget expects a whole number of at least 1"},
+      {base + "--param EdSineMax=1:3 --minimize SEI_nm --budget x", "--budget expects a whole number of at least 1"},
+      {base + "--param EdSineMax=1 --minimize SEI_nm", "--param expects CONTROL=LOW:HIGH"},
+      {base + "--param EdSineMax=1:3", "--minimize FIGURE or --maximize FIGURE is required"},
+      {base + "--minimize SEI_nm", "at least one --param"},
+      {base + "--param EdSineMax=1:3 --minimize SEI_nm --constraint \"SEI_nm<40\"", "--constraint expects"},
+      {base + "--param EdSineMax=1:3 --minimize SEI_nm --algorithm simplex", "unknown algorithm: simplex"},
+      {base + "--param cbSEI=1:3 --minimize SEI_nm", "cbSEI is not an edit"},
+      {base + "--param EdSineMax=1:3 --minimize SEI_nm --chem NoSuchCell", "unknown chemistry: NoSuchCell"},
+      {"optimize --param EdSineMax=1:3 --minimize SEI_nm", "--out DIR is required"},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunCli(c.args);
+    EXPECT_EQ(r.code, 2) << c.args;
+    EXPECT_NE(r.err.find("voltaris-cli optimize: " + c.message), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find("voltaris-cli optimize [SESSION.hxsim]"), std::string::npos) << c.args;
+    EXPECT_FALSE(fs::exists(dir_ / "out")) << c.args;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the figures of the same runs made alone, in combination order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -44,7 +45,13 @@ class BatchSweepTest : public ::testing::Test {
   std::string session_;
 };
 
-bool SameFigures(const TRunFigures& a, const TRunFigures& b) { return RunFigureValues(a) == RunFigureValues(b); }
+// The same figures to the last bit; a missing figure (NaN) equals a missing one.
+bool SameFigures(const TRunFigures& a, const TRunFigures& b) {
+  const std::vector<double> x = RunFigureValues(a), y = RunFigureValues(b);
+  for (size_t i = 0; i < x.size(); ++i)
+    if (!(x[i] == y[i] || (std::isnan(x[i]) && std::isnan(y[i])))) return false;
+  return true;
+}
 
 TEST_F(BatchSweepTest, WorkerThreadsGiveTheFiguresOfRunsMadeAlone) {
   const std::vector<TSweepRow> two = RunSweep(Plan(2));

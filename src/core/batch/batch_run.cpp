@@ -1,16 +1,18 @@
 #include "batch/batch_run.h"
 
-#include <filesystem>
-
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 
 #include "automation/script_runner.h"
+#include "batch/file_digest.h"
 #include "documents/json_mapper.h"
+#include "documents/sim_validation.h"
 #include "documents/text_file.h"
 #include "run/run_metrics.h"
+#include "workspace/chem_library.h"
 #include "workspace/hx_facade.h"
 
 namespace voltaris {
@@ -64,7 +66,61 @@ std::string MemoText(FormModel& form, const char* name) {
   return text;
 }
 
+// Letters to change, insert or delete to turn one name into the other (case ignored).
+size_t NameDistance(const std::string& a, const std::string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// A document's path and the SHA-256 of its bytes, null members when it cannot be read.
+Json FileRecord(const std::string& path) {
+  Json record{{"file", path}, {"sha256", nullptr}};
+  try {
+    record["sha256"] = FileSha256Hex(path);
+  } catch (const std::exception&) {
+    record["file"] = nullptr;
+  }
+  return record;
+}
+
 }  // namespace
+
+const char* ProgramVersion() { return VOLTARIS_VERSION; }
+
+std::string FindLibraryChemistry(const std::string& name, std::vector<std::string>* near) {
+  std::vector<std::pair<size_t, std::string>> ranked;
+  for (const TChemEntry& e : GChemLibrary.Items()) {
+    const std::string base = std::filesystem::path(e.FileName).stem().string();
+    if (name == e.DisplayName || name == base) return e.FileName;
+    ranked.emplace_back(NameDistance(name, base), base);
+  }
+  if (near != nullptr) {
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    near->clear();
+    for (size_t i = 0; i < ranked.size() && i < 3; ++i) near->push_back(ranked[i].second);
+  }
+  return {};
+}
+
+bool ChemistryIsFile(const std::string& value) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(value, ec)) return true;
+  const std::string ext = std::filesystem::path(value).extension().string();
+  return value.find('/') != std::string::npos || value.find('\\') != std::string::npos || ext == ".hxchem" ||
+         ext == ".json";
+}
 
 const std::vector<std::string>& RunFigureNames() {
   static const std::vector<std::string> names{"SEI_nm", "t_done_min", "CE1_pct",    "Q_Ah",       "E_Wh",
@@ -77,6 +133,7 @@ std::vector<double> RunFigureValues(const TRunFigures& f) {
 }
 
 TBatchRun::TBatchRun() {
+  form_.FBatchStartup = true;
   form_.FormCreate();
   form_.FormShow();
 }
@@ -87,6 +144,15 @@ void TBatchRun::CheckRequest(const TBatchRequest& request) const {
     const Control* p = form.Find(request.page);
     if (p == nullptr || p->Kind() != ControlKind::Page || p->Layout().parent != kPatternPages)
       throw TBatchUsageError("unknown pattern page: " + request.page);
+  }
+  if (!request.chemistry.empty() && !ChemistryIsFile(request.chemistry)) {
+    std::vector<std::string> near;
+    if (FindLibraryChemistry(request.chemistry, &near).empty()) {
+      std::string names;
+      for (const std::string& n : near) names += (names.empty() ? "" : ", ") + n;
+      throw TBatchUsageError("unknown chemistry: " + request.chemistry +
+                             (names.empty() ? " (the chemistry library is empty)" : " (nearest in the library: " + names + ")"));
+    }
   }
   for (const auto& [name, value] : request.overrides) {
     const Control* c = form.Find(name);
@@ -118,9 +184,20 @@ void TBatchRun::Prepare(const TBatchRequest& request) {
   CheckRequest(request);
   FormModel& form = form_.Form();
   const size_t mark = platform_.messages.size();
-  // The session through the window's own loader: its message is the run's failure.
+  // The session through the window's own loader: its message is the run's failure. It
+  // does not become the workspace's recent session.
+  sessionFile_ = THxFacade::ResolvePath(kSeedSessionFile);
   if (!request.sessionFile.empty()) {
-    form.RunEvent([&] { THxFacade::ImportSessionFromFile(request.sessionFile); });
+    form.RunEvent([&] { THxFacade::ImportSessionFromFile(request.sessionFile, false); });
+    FailOnMessage(mark);
+    sessionFile_ = THxFacade::ResolvePath(request.sessionFile);
+  }
+  // The chemistry as the window's Load Json of a chemistry document or its library list
+  // takes it; the panel's entries follow it, and the overrides below may change them.
+  if (!request.chemistry.empty()) {
+    const std::string file =
+        ChemistryIsFile(request.chemistry) ? request.chemistry : FindLibraryChemistry(request.chemistry);
+    form.RunEvent([&] { form_.UseChemDocument(file); });
     FailOnMessage(mark);
   }
   if (!request.page.empty()) {
@@ -167,7 +244,9 @@ TRunFigures TBatchRun::Figures() const {
   const TPdfMetrics& m = w.FLastMetrics;
   TRunFigures f;
   f.SEI_nm = m.SEI_nm;
-  f.t_done_min = m.t_done_min;
+  // A run whose SEI never stabilised has no stabilisation time (the record holds a
+  // negative or zero one): missing, never a value.
+  f.t_done_min = m.t_done_min > 0 ? m.t_done_min : std::nan("");
   f.CE1_pct = m.CE1_pct;
   f.Q_Ah = m.Q_Ah;
   f.E_Wh = m.E_Wh;
@@ -193,7 +272,16 @@ Json TBatchRun::MetricsJson() const {
   // The session as export writes it, from the window's inputs of this run.
   const std::string sessionText = TJsonBase::ToJsonText(THxFacade::BuildSimFromUI());
   Json session = Json::parse(sessionText.substr(sessionText.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0));
-  return Json{{"metrics", w.LastMetricsJson()},
+  // What the run was made from: the chemistry file the run read (the seed LFP document
+  // unless one was named; null when it read none and took the built-in set).
+  const std::string chemFile = w.FLastZaruVedh.empty() ? THxFacade::ResolvePath(kSeedChemFile) : w.FLastZaruVedh;
+  Json chemistry = FileRecord(chemFile);
+  if (!w.FRunChemLoaded) chemistry = Json{{"file", nullptr}, {"sha256", nullptr}};
+  chemistry["name"] = w.GChem ? Json(w.GChem->FChemistry) : Json(nullptr);
+  return Json{{"program", {{"name", "voltaris-cli"}, {"version", ProgramVersion()}}},
+              {"chemistry", std::move(chemistry)},
+              {"session_file", FileRecord(sessionFile_)},
+              {"metrics", w.LastMetricsJson()},
               {"figures", std::move(figures)},
               {"sei_simulation", std::move(sei)},
               {"memos",

@@ -32,6 +32,10 @@ class TBatchRunError : public std::runtime_error {
 struct TBatchRequest {
   std::string sessionFile{};  // imported first when not empty
   std::string page{};         // pattern page of PcParams to activate ("TsSine", ...); "" keeps it
+  // The chemistry: a chemistry document's path, or a name of the chemistry library as the
+  // window lists it ("LFP – LFP_21700", or its file's base name "LFP_21700"); "" the
+  // built-in LFP set.
+  std::string chemistry{};
   std::vector<std::pair<std::string, std::string>> overrides{};  // CONTROL=VALUE, applied in order
 };
 
@@ -39,7 +43,7 @@ struct TBatchRequest {
 // figures and Perf as the chemistry metrics memo shows them.
 struct TRunFigures {
   double SEI_nm = 0.0;
-  double t_done_min = 0.0;
+  double t_done_min = 0.0;  // NaN when the SEI never stabilised
   double CE1_pct = 0.0;
   double Q_Ah = 0.0;
   double E_Wh = 0.0;
@@ -59,13 +63,16 @@ class TBatchRun {
   // Progress of the live half, 0..1.
   using Progress = std::function<void(double fraction)>;
 
-  // Creates and shows the window state (workspace, last session, charts, chemistry).
+  // Creates and shows the window state as a batch run's: the workspace, the seed session,
+  // charts and the built-in LFP chemistry; the recent session and the settings file's last
+  // files are neither read nor written.
   TBatchRun();
   TBatchRun(const TBatchRun&) = delete;
   TBatchRun& operator=(const TBatchRun&) = delete;
 
-  // Checks the names of a request against the window's controls without applying
-  // anything; throws TBatchUsageError naming the first unknown control or page.
+  // Checks the names of a request against the window's controls and the chemistry
+  // library without applying anything; throws TBatchUsageError naming the first unknown
+  // control, page or chemistry.
   void CheckRequest(const TBatchRequest& request) const;
   // Imports the session, activates the page and applies the overrides; a loader or
   // handler message throws TBatchRunError, a bad name TBatchUsageError.
@@ -74,7 +81,9 @@ class TBatchRun {
   void Execute(const Progress& progress = {});
 
   TRunFigures Figures() const;
-  // The report record, the SEI summary, the three memos and the session of the run.
+  // The report record, the SEI summary, the three memos, the session of the run, and what
+  // the run was made from: the program's version, the session file and the chemistry
+  // (name, file, SHA-256 of the file's bytes).
   Json MetricsJson() const;
   // t_s,I_A,V_V,SEI_nm,T_C,SOC_pct of the whole run at the chemistry rate.
   std::string RunCsv() const;
@@ -102,9 +111,22 @@ class TBatchRun {
   };
   MetricsSei metricsSei_{};
 
+  // The session file the run imported (the seed session when the request names none).
+  std::string sessionFile_{};
+
   RecordingPlatform platform_;
   TFormPreview form_{platform_};
 };
+
+// The library file a chemistry name stands for ("" when the name is none of the list's);
+// `near` receives the base names closest to it, nearest first.
+std::string FindLibraryChemistry(const std::string& name, std::vector<std::string>* near = nullptr);
+// Whether a --chem value is meant as a file: it names an existing file, holds a folder
+// separator or ends in a document extension.
+bool ChemistryIsFile(const std::string& value);
+
+// The program's version (the project's version of the build).
+const char* ProgramVersion();
 
 // Runs a request from start to end (Prepare + Execute) on the calling thread.
 // Usage and run errors propagate.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -19,6 +20,7 @@ size_t SweepCombinationCount(const TSweepPlan& plan) {
 TBatchRequest SweepRequest(const TSweepPlan& plan, size_t index, std::vector<std::string>* inputs) {
   TBatchRequest r;
   r.sessionFile = plan.sessionFile;
+  r.chemistry = plan.chemistry;
   std::vector<std::string> chosen(plan.axes.size());
   size_t rest = index;
   for (size_t k = plan.axes.size(); k-- > 0;) {
@@ -47,6 +49,7 @@ void CheckSweep(const TSweepPlan& plan) {
     probe.CheckRequest(r);
   }
   TBatchRequest r;
+  r.chemistry = plan.chemistry;
   r.overrides = plan.fixed;
   for (const TSweepAxis& a : plan.axes) r.overrides.emplace_back(a.control, std::string());
   probe.CheckRequest(r);
@@ -123,7 +126,8 @@ std::string SweepTableCsv(const TSweepPlan& plan, const std::vector<TSweepRow>& 
     first = true;
     for (const std::string& input : row.inputs) cell(CsvField(input));
     const std::vector<double> values = RunFigureValues(row.figures);
-    for (double v : values) cell(row.error.empty() ? CsvNumber(v) : std::string());
+    // A missing figure (a failed run, an SEI that never stabilised) is an empty cell.
+    for (double v : values) cell(row.error.empty() && !std::isnan(v) ? CsvNumber(v) : std::string());
     cell(CsvField(row.error));
     out += '\n';
   }

@@ -18,6 +18,7 @@ struct TSweepAxis {
 
 struct TSweepPlan {
   std::string sessionFile{};
+  std::string chemistry{};  // as TBatchRequest::chemistry, for every run
   std::vector<std::pair<std::string, std::string>> fixed{};  // CONTROL=VALUE for every run, before the varied ones
   std::vector<std::string> pages{};  // pattern pages to compare; empty: the session's page
   std::vector<TSweepAxis> axes{};    // in the order given; the last varies fastest

@@ -75,7 +75,10 @@ void TFormPreview::FormCreate() {
     platform_.ShowMessage(MessageKind::Error, "Error", problem);
   THxFacade::BindUI([this] { return GetUiSnapshot(form_, FLastZaruVedh); },
                     [this](const TUiSnapshot& snap) { ApplyUiSnapshot(form_, snap); });
-  THxFacade::LoadLastSessionOrDefaults();
+  if (FBatchStartup)
+    THxFacade::LoadSeedSessionOrDefaults();
+  else
+    THxFacade::LoadLastSessionOrDefaults();
   SetupHints();
   SetStartVoltageRamp(form_);
   EnsureSeries();
@@ -154,7 +157,7 @@ void TFormPreview::FormShow() {
   advisor.InitClaudeAPI();
   // The layout's placeholder SEI scale is no value a user typed.
   if (form_.Text("edAlpha") == "1946.44") form_.SetText("edAlpha", "4");
-  docs.ReloadLastFiles(TIniFile::Load(IniPath()));
+  if (!FBatchStartup) docs.ReloadLastFiles(TIniFile::Load(IniPath()));
 }
 
 void TFormPreview::EnsureCalibUiInit() {
@@ -168,6 +171,7 @@ void TFormPreview::FormDestroy() {
   // No tick may run into a window being taken down.
   SetPlayTimerEnabled(false);
   GChem = nullptr;
+  if (FBatchStartup) return;
   const std::filesystem::path ini = IniPath();
   TIniFile settings = TIniFile::Load(ini);
   docs.StoreLastFiles(settings);

@@ -63,6 +63,10 @@ class TFormPreview {
   // Shutdown (once; later calls do nothing): stops the play timer, frees the chemistry
   // document and writes the last files to the settings file.
   void FormDestroy();
+  // A batch run's window (set before FormCreate): creation restores the seed session, not
+  // the recent one, showing does not reload the settings file's last files and shutdown
+  // does not store them, so a batch run neither depends on nor changes what the window did.
+  bool FBatchStartup = false;
   // The calibration page is made ready once, when the window is first shown.
   void EnsureCalibUiInit();
   // The settings file "Kelvane.ini" of this program (it need not exist).

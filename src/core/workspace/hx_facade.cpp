@@ -238,7 +238,7 @@ TSimRoot THxFacade::BuildSimFromUI() {
 
 TChemTemplateExtras THxFacade::GetLastChemTemplate() { return voltaris::GetLastChemTemplate(); }
 
-void THxFacade::ExportSessionToFile(const std::string& fileName) {
+void THxFacade::ExportSessionToFile(const std::string& fileName, bool remember) {
   const TSimRoot sim = BuildSimFromUI();
   // A name in the workspace goes nowhere else: with the workspace unusable (a folder
   // read-only or unreadable) the session is not quietly saved beside the program.
@@ -247,10 +247,10 @@ void THxFacade::ExportSessionToFile(const std::string& fileName) {
   }
   const std::string path = ResolvePath(fileName);
   TJsonBase::SaveToFile(path, sim);
-  SaveRecentSession(path);
+  if (remember) SaveRecentSession(path);
 }
 
-void THxFacade::ImportSessionFromFile(const std::string& fileName) {
+void THxFacade::ImportSessionFromFile(const std::string& fileName, bool remember) {
   const std::string path = ResolvePath(fileName);
   std::unique_ptr<TSimRoot> sim = TJsonBase::LoadFromFile<TSimRoot>(path);
   ValidateSimOrRaise(sim.get());  // normalises first
@@ -261,7 +261,7 @@ void THxFacade::ImportSessionFromFile(const std::string& fileName) {
     setter(snapshot);
     setter(snapshot);
   }
-  SaveRecentSession(path);
+  if (remember) SaveRecentSession(path);
 }
 
 std::vector<double> THxFacade::BuildRefWaveFromFiles(TSimRoot* sim) {
@@ -322,6 +322,19 @@ void THxFacade::LoadLastSessionOrDefaults() {
     }
   } catch (const std::exception&) {
     // The window's own inputs (or the defaults) follow; no message.
+  }
+  const TSimRoot sim = BuildSimFromUI();
+  if (const TApplyUiSnapshot setter = State().setter) setter(voltaris::MakeSnapshotFromSim(&sim));
+}
+
+void THxFacade::LoadSeedSessionOrDefaults() {
+  if (PrepareWorkspace().empty()) {
+    try {
+      ImportSessionFromFile(ResolvePath(kSeedSessionFile), false);
+      return;
+    } catch (const std::exception& e) {
+      DebugOut(std::string("LoadSeedSession failed: ") + e.what());
+    }
   }
   const TSimRoot sim = BuildSimFromUI();
   if (const TApplyUiSnapshot setter = State().setter) setter(voltaris::MakeSnapshotFromSim(&sim));

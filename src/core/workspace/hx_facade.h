@@ -84,12 +84,13 @@ class THxFacade {
   // A copy of the extras of the last chemistry template loaded by LoadChem.
   static TChemTemplateExtras GetLastChemTemplate();
 
-  // Saves the window's inputs as a session and remembers it as the recent session.
-  static void ExportSessionToFile(const std::string& fileName);
+  // Saves the window's inputs as a session and remembers it as the recent session (unless
+  // `remember` is false: a batch run's session leaves the recent session alone).
+  static void ExportSessionToFile(const std::string& fileName, bool remember = true);
   // Loads, normalises and validates a session, applies its snapshot to the window twice
-  // in succession and remembers it. Errors propagate and leave the recent session as it
-  // was.
-  static void ImportSessionFromFile(const std::string& fileName);
+  // in succession and remembers it (unless `remember` is false: a batch run leaves the
+  // recent session alone). Errors propagate and leave the recent session as it was.
+  static void ImportSessionFromFile(const std::string& fileName, bool remember = true);
 
   // The reference wave of a session from the pattern and calibration files it names (read
   // with LoadPattern and LoadCal, errors propagate); the session is normalised in place.
@@ -114,6 +115,9 @@ class THxFacade {
   // Start-up restore: the remembered session, else the seed session, else a session built
   // from the window (or the defaults) applied once.
   static void LoadLastSessionOrDefaults();
+  // Batch start-up: the seed session, else a session built from the defaults, whatever
+  // session was used last; nothing is remembered.
+  static void LoadSeedSessionOrDefaults();
 };
 
 }  // namespace voltaris
