@@ -1,6 +1,7 @@
 // The live simulation step against a standalone loop doing the same arithmetic (budget:
-// 1.5 x), per page; the step with 1 to 64 current-step entries (budget: flat); and the
-// Bezier preview with 4 to 50 control points (budget: 10 ms for 199 000 points).
+// 1.5 x), per page; the step with 1 to 50 000 current-step entries (budget: flat); the
+// Bezier preview with 4 to 1000 control points (budget: 10 ms for 199 000 points up to 50)
+// and the live step of a Bezier pattern with 7 to 2000 control points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -181,7 +182,7 @@ void BM_StepSimCurrentSteps(benchmark::State& state) {
   StepOn(state, form, 30.0);  // 4 s of steps, then 30 s on: the whole hour in 100 iterations
   state.SetLabel(std::to_string(n) + (state.range(1) != 0 ? " entries, plain reads" : " entries"));
 }
-BENCHMARK(BM_StepSimCurrentSteps)->ArgsProduct({{1, 4, 16, 64, 5000}, {0, 1}});
+BENCHMARK(BM_StepSimCurrentSteps)->ArgsProduct({{1, 4, 16, 64, 5000, 50000}, {0, 1}});
 
 // ---- Bezier preview of 199 000 points with N control points ----
 
@@ -205,7 +206,23 @@ void BM_PreviewBezier(benchmark::State& state) {
   }
   if (series->Count() != 199000) state.SkipWithError("the preview does not hold 199 000 points");
 }
-BENCHMARK(BM_PreviewBezier)->Arg(4)->Arg(15)->Arg(30)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewBezier)->Arg(4)->Arg(15)->Arg(30)->Arg(50)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// ---- The live step of a Bezier pattern with N control points (2N typed numbers) ----
+
+void BM_StepSimBezier(benchmark::State& state) {
+  RecordingPlatform platform;
+  TFormPreview form(platform);
+  const int n = static_cast<int>(state.range(0));
+  std::string text = "[";
+  for (int i = 0; i < n; ++i)
+    text += (i ? ",[" : "[") + std::to_string(i / (n - 1.0)) + "," + std::to_string(0.5 + 0.5 * std::sin(i * 0.7)) + "]";
+  StartRun(form, "TsBezier", false);
+  form.Form().SetText("EdBezPoints", text + "]");
+  StepOn(state, form);
+  state.SetLabel(std::to_string(n) + " points");
+}
+BENCHMARK(BM_StepSimBezier)->Arg(7)->Arg(64)->Arg(1000)->Arg(2000);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "config/ini_file.h"
 #include "form/recording_platform.h"
 #include "loopback_http_server.h"
+#include "run/input_checks.h"
 #include "window/form_preview.h"
 
 namespace voltaris {
@@ -357,18 +360,26 @@ TEST_F(AdvisorTest, EveryPatternFieldIsWrittenInFixedNotation) {
   p.VMax_V = 3.6;
   Form().SetText("EdTrapBottomMs", "11");
   Form().SetText("EdBase", "12");
-  Advisor().ApplyFormationParamsToUI(p);
+  // A top current of 98 765 432 A is no current a run takes: those entries keep theirs.
+  Form().SetText("EdTrapTopA", "5");
+  Form().SetText("EdTopA", "3");
+  Form().SetText("EdTanPeak", "3");
+  const std::vector<std::string> leftOut = Advisor().ApplyFormationParamsToUI(p);
+  ASSERT_EQ(leftOut.size(), 3u);
+  for (const std::string& why : leftOut) {
+    EXPECT_NE(why.find("= \"98765432.000\" is not physically possible"), std::string::npos) << why;
+  }
 
   const std::pair<const char*, const char*> expected[] = {
       {"EdGauMin", "0.123"},      {"EdGauMax", "1234.568"},  {"EdGauSigma", "0.200"},   {"EdGauMu", "0.46"},
       {"EdSineMin", "0.123"},     {"EdSineMax", "1234.568"}, {"EdSineF", "2.35"},       {"EdDampMin", "0.123"},
       {"EdDampMax", "1234.568"},  {"EdDampF", "2.35"},       {"EdDampPhase", "0"},      {"EdTrapBaseA", "0.050"},
-      {"EdTrapTopA", "98765432.000"}, {"EdTrapRise", "20"},  {"EdTrapTopMs", "80"},     {"EdTrapFall", "31"},
+      {"EdTrapTopA", "5"},        {"EdTrapRise", "20"},  {"EdTrapTopMs", "80"},     {"EdTrapFall", "31"},
       {"EdTrapBottomMs", "11"},   {"EdTriMin", "0.123"},     {"EdTriMax", "1234.568"},  {"EdTriRiseMs", "20"},
-      {"EdTriFallMs", "31"},      {"EdTopA", "98765432.000"}, {"EdBaseA", "0.050"},     {"EdRise", "20"},
+      {"EdTriFallMs", "31"},      {"EdTopA", "3"},           {"EdBaseA", "0.050"},     {"EdRise", "20"},
       {"EdTop", "80"},            {"EdFall", "31"},          {"EdBase", "12"},          {"EdSigI0", "0.123"},
       {"EdSigI1", "1234.568"},    {"EdParaI0", "0.123"},     {"EdParaI1", "1234.568"},  {"EdTanBase", "0.050"},
-      {"EdTanPeak", "98765432.000"}, {"EdTanRise", "20"},    {"EdTanHold", "80"},       {"EdTanFall", "31"},
+      {"EdTanPeak", "3"},         {"EdTanRise", "20"},    {"EdTanHold", "80"},       {"EdTanFall", "31"},
       {"EdExpI0", "1234.568"},    {"EdExpI1", "0.123"},      {"edtCC_A", "0.750"},      {"edtVmax", "3.60"},
       {"edtICC", "0.750"},        {"edtIcut", "0.050"},
   };
@@ -575,6 +586,41 @@ TEST_F(AdvisorTest, SuggestProtocolAppliesAValidAnswerAndReportsIt) {
   EXPECT_EQ(body.find("V-Step profile"), std::string::npos);
 }
 
+// A suggestion with values Start would refuse: those entries keep their texts, the memo
+// names each one, and Start's check still passes afterwards.
+TEST_F(AdvisorTest, SuggestProtocolLeavesOutWhatStartWouldRefuse) {
+  const std::string answer =
+      R"({"recommended_pattern":"Gaussian","rationale":"r","parameters":{"i_min_a":0.1,"i_max_a":2.5,)"
+      R"("duration_ms":300,"total_min":1e9,"v_max_v":5000,"v0_v":2.8,"i_step_text":"0,1e300; 30,1.0"}})";
+  LoopbackHttpServer server(200, nlohmann::json{{"content", {{{"text", answer}}}}}.dump());
+  UseService(server.Url());
+  ASSERT_NO_THROW(CheckRunInputs(Form()));
+  const std::string total = Form().Text("EdTotalMs"), vt = Form().Text("edtVt"), vmax = Form().Text("edtVmax"),
+                    steps = Form().Text("edtIStep");
+  Form().UserClick("btnAIFillParams");
+  ASSERT_TRUE(Advisor().WaitForAnswers(20000));
+  EXPECT_EQ(Status(), "Applied in part");
+  EXPECT_EQ(Form().Text("EdGauMax"), "2.500");  // what the run takes is applied
+  EXPECT_EQ(Form().Text("edtV0"), "2.80");
+  EXPECT_EQ(Form().Text("EdTotalMs"), total);
+  EXPECT_EQ(Form().Text("edtVt"), vt);
+  EXPECT_EQ(Form().Text("edtVmax"), vmax);
+  EXPECT_EQ(Form().Text("edtIStep"), steps);
+  const std::vector<std::string>& memo = Memo();
+  ASSERT_GE(memo.size(), 5u);
+  EXPECT_EQ(memo[0], "AI Formation Protocol Applied in part!");
+  const auto at = std::find(memo.begin(), memo.end(),
+                            "Not applied (Start would refuse these values; the entries keep theirs):");
+  ASSERT_NE(at, memo.end());
+  const std::vector<std::string> notes(at + 1, memo.end());
+  ASSERT_EQ(notes.size(), 4u);
+  // In the order the entries are written: the CC/CV limit, the target voltage, the time, the steps.
+  const char* named[] = {"\"5000.00\" is not physically possible", "\"5000.00\" is not physically possible",
+                         "\"1000000000\" is not physically possible", "holds a number that is not physically possible (1e300)"};
+  for (size_t i = 0; i < notes.size(); ++i) EXPECT_NE(notes[i].find(named[i]), std::string::npos) << notes[i];
+  EXPECT_NO_THROW(CheckRunInputs(Form()));
+}
+
 TEST_F(AdvisorTest, SuggestProtocolShowsAnUnusableAnswerUnchanged) {
   const std::string answers[] = {
       std::string("Here is my proposal: ") + kGaussianJson,
@@ -593,6 +639,50 @@ TEST_F(AdvisorTest, SuggestProtocolShowsAnUnusableAnswerUnchanged) {
     std::string memo;
     for (const auto& l : Memo()) memo += (memo.empty() ? "" : "\n") + l;
     EXPECT_EQ(memo, answer);
+    settings_.reset();
+  }
+}
+
+// Answers that cannot be read, on the worker (the service's body) and on the user-interface
+// thread (a protocol inside the answer text): the memo says what went wrong, labelled,
+// and never shows the key.
+TEST_F(AdvisorTest, UnreadableAnswersEndAsErrorsOnEitherThread) {
+  const std::string key = "sk-ant-advisor-SECRET-987654";
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  const std::string tooDeep = "Error: JSON parse error: the answer is nested more than 256 levels deep";
+  struct Case {
+    const char* name;
+    const char* button;
+    std::function<std::unique_ptr<LoopbackHttpServer>()> server;
+    std::string memoStart;
+  };
+  const Case cases[] = {
+      {"a protocol nested a million levels deep", "btnAIFillParams",
+       [&] { return std::make_unique<LoopbackHttpServer>(200, nlohmann::json{{"content", {{{"text", deep}}}}}.dump()); },
+       tooDeep},
+      {"an answer nested a million levels deep", "btnAIAnalyze",
+       [&] { return std::make_unique<LoopbackHttpServer>(200, deep); }, tooDeep},
+      {"a gateway echoing the request's headers", "btnAIAnalyze",
+       [] { return std::make_unique<LoopbackHttpServer>(LoopbackHttpServer::Mode::EchoHeaders, 502); },
+       "Error: HTTP 502: <html><pre>POST /v1/messages HTTP/1.1"},
+      {"an error page that never ends", "btnAIFillParams",
+       [] { return std::make_unique<LoopbackHttpServer>(LoopbackHttpServer::Mode::Endless, 500); }, "Error: HTTP 500: aaa"},
+  };
+  for (const Case& c : cases) {
+    const auto server = c.server();
+    UseService(server->Url(), key);
+    Form().SetText("EdSineMax", "7");
+    Form().UserClick(c.button);
+    ASSERT_TRUE(Advisor().WaitForAnswers(20000)) << c.name;
+    EXPECT_EQ(Status(), "Error") << c.name;
+    std::string memo;
+    for (const auto& l : Memo()) memo += (memo.empty() ? "" : "\n") + l;
+    EXPECT_EQ(memo.rfind(c.memoStart, 0), 0u) << c.name << ": " << memo.substr(0, 200);
+    EXPECT_LE(memo.size(), kMaxShownErrorChars + 40) << c.name;
+    EXPECT_EQ(memo.find(key), std::string::npos) << c.name;
+    EXPECT_EQ(form_->DumpState().dump().find(key), std::string::npos) << c.name;
+    EXPECT_EQ(Form().Text("EdSineMax"), "7") << c.name;
+    EXPECT_TRUE(Enabled(c.button)) << c.name;
     settings_.reset();
   }
 }

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -99,6 +101,9 @@ TEST(ClaudeRequestBody, CompactPureAsciiInMemberOrderWithUnicodeEscapes) {
   for (char ch : body) EXPECT_LT(static_cast<unsigned char>(ch), 128u);
 }
 
+constexpr const char* kNoText = "JSON parse error: the answer's first \"content\" element has no \"text\"";
+constexpr const char* kTooDeep = "JSON parse error: the answer is nested more than 256 levels deep";
+
 struct ParseCase {
   const char* name;
   std::string response;
@@ -109,16 +114,17 @@ struct ParseCase {
 TEST(ClaudeParseResponse, AnswerOrErrorTextsVerbatim) {
   const ParseCase cases[] = {
       {"text of the first element", R"({"content":[{"type":"text","text":"Merhaba"},{"text":"ignored"}]})", "Merhaba", ""},
-      {"error with message", R"({"type":"error","error":{"type":"overloaded","message":"Overloaded"}})", "", "Overloaded"},
-      {"error without message", R"({"error":{"type":"x"}})", "", "API hatası"},
-      {"error wins over content", R"({"error":{"message":"m"},"content":[{"text":"t"}]})", "", "m"},
-      {"empty content", R"({"content":[]})", "", "Boş yanıt"},
-      {"no content", R"({"id":"x"})", "", "Boş yanıt"},
-      {"first element without text", R"({"content":[{"type":"tool_use"},{"text":"t"}]})", "", "text alanı bulunamadı"},
-      {"first element not an object", R"({"content":["t"]})", "", "text alanı bulunamadı"},
-      {"not JSON", "<html>Bad Gateway</html>", "", "JSON parse hatası: <html>Bad Gateway</html>"},
-      {"JSON but not an object", "[1,2]", "", "JSON parse hatası: [1,2]"},
-      {"empty text", "", "", "JSON parse hatası: "},
+      {"error with message", R"({"type":"error","error":{"type":"overloaded","message":"Overloaded"}})", "", "API error: Overloaded"},
+      {"error without message", R"({"error":{"type":"x"}})", "", "API error"},
+      {"error wins over content", R"({"error":{"message":"m"},"content":[{"text":"t"}]})", "", "API error: m"},
+      {"empty content", R"({"content":[]})", "", "Empty response"},
+      {"no content", R"({"id":"x"})", "", "Empty response"},
+      {"first element without text", R"({"content":[{"type":"tool_use"},{"text":"t"}]})", "", kNoText},
+      {"first element not an object", R"({"content":["t"]})", "", kNoText},
+      {"not JSON", "<html>Bad Gateway</html>", "", "JSON parse error: <html>Bad Gateway</html>"},
+      {"JSON but not an object", "[1,2]", "", "JSON parse error: [1,2]"},
+      {"empty text", "", "", "JSON parse error: "},
+      {"nested deeper than 256 levels", std::string(1000000, '[') + std::string(1000000, ']'), "", kTooDeep},
   };
   for (const ParseCase& c : cases) {
     std::string answer = "stale", error = "stale";
@@ -131,7 +137,7 @@ TEST(ClaudeParseResponse, AnswerOrErrorTextsVerbatim) {
 TEST(ClaudeParseResponse, MembersOfTheWrongKindThrow) {
   for (const char* text : {R"({"error":"boom"})", R"({"content":"text"})", R"({"content":[{"text":5}]})"}) {
     std::string answer, error;
-    EXPECT_THROW(TClaudeAPI::ParseResponse(text, answer, error), std::exception) << text;
+    EXPECT_THROW(TClaudeAPI::ParseResponse(text, answer, error), TAnswerFormError) << text;
   }
 }
 
@@ -181,11 +187,11 @@ TEST(ClaudeExchange, StatusAndBodyCasesEndAsTheirTexts) {
     std::string error;
   };
   const Case cases[] = {
-      {200, R"({"error":{"type":"overloaded_error","message":"Overloaded"}})", "", "Overloaded"},
-      {200, R"({"error":{"type":"overloaded_error"}})", "", "API hatası"},
-      {200, R"({"content":[]})", "", "Boş yanıt"},
-      {200, R"({"content":[{"type":"image"}]})", "", "text alanı bulunamadı"},
-      {200, "not json at all", "", "JSON parse hatası: not json at all"},
+      {200, R"({"error":{"type":"overloaded_error","message":"Overloaded"}})", "", "API error: Overloaded"},
+      {200, R"({"error":{"type":"overloaded_error"}})", "", "API error"},
+      {200, R"({"content":[]})", "", "Empty response"},
+      {200, R"({"content":[{"type":"image"}]})", "", kNoText},
+      {200, "not json at all", "", "JSON parse error: not json at all"},
       {500, "Internal \xFF error", "", "HTTP 500: Internal \xEF\xBF\xBD error"},
   };
   for (const Case& c : cases) {
@@ -195,12 +201,12 @@ TEST(ClaudeExchange, StatusAndBodyCasesEndAsTheirTexts) {
     EXPECT_EQ(ClientFromSettings().AskSync("s", "u", error), c.answer) << c.body;
     EXPECT_EQ(error, c.error) << c.body;
   }
-  // A member of the wrong kind is a malformed answer, reported like a failed exchange.
+  // A member of the wrong kind is a malformed answer: a parse error, not a connection's.
   LoopbackHttpServer server(200, R"({"content":"oops"})");
   ScopedAiSettings ini(server.Url(), "k", "kind");
   std::string error;
   EXPECT_EQ(ClientFromSettings().AskSync("s", "u", error), "");
-  EXPECT_EQ(error.rfind("Connection error: ", 0), 0u) << error;
+  EXPECT_EQ(error, "JSON parse error: \"content\" of the answer is not an array");
 }
 
 TEST(ClaudeExchange, RefusedConnectionAndSilentServerEndAsConnectionErrors) {
@@ -229,6 +235,78 @@ TEST(ClaudeExchange, RefusedConnectionAndSilentServerEndAsConnectionErrors) {
     EXPECT_EQ(ClientFromSettings().AskSync("s", "u", error), "");
     EXPECT_EQ(error.rfind("Connection error: ", 0), 0u) << error;
   }
+}
+
+// A service (or a gateway before it) that answers badly: every case ends as one error text
+// labelled by its kind, no longer than the display limit, without the key.
+TEST(ClaudeExchange, BadAnswersEndAsLabelledCutAndMaskedErrors) {
+  const std::string key = "sk-ant-test-SECRET-0123456789";
+  const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+  const std::string hugeAnswer =
+      R"({"content":[{"type":"text","text":")" + std::string(5u << 20, 'x') + R"("}]})";
+  const std::string errorPage = "<html>" + std::string(100000, 'e') + "</html>";
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<LoopbackHttpServer>()> server;
+    std::string errorStart;  // the error begins with this
+    bool cut;                // the error is cut at the display limit
+  };
+  const auto fixed = [](int status, std::string body) {
+    return [status, body] { return std::make_unique<LoopbackHttpServer>(status, body); };
+  };
+  const Case cases[] = {
+      {"nested a million levels deep", fixed(200, deep), kTooDeep, false},
+      {"an answer of 5 MiB", fixed(200, hugeAnswer),
+       "Connection error: the answer is larger than 4 MiB; the transfer was stopped there", false},
+      {"an answer that never ends",
+       [] { return std::make_unique<LoopbackHttpServer>(LoopbackHttpServer::Mode::Endless, 200); },
+       "Connection error: the answer is larger than 4 MiB; the transfer was stopped there", false},
+      {"an error page that never ends",
+       [] { return std::make_unique<LoopbackHttpServer>(LoopbackHttpServer::Mode::Endless, 503); }, "HTTP 503: aaaa",
+       true},
+      {"a long error page", fixed(502, errorPage), "HTTP 502: <html>eeee", true},
+      {"a gateway echoing the request's headers",
+       [] { return std::make_unique<LoopbackHttpServer>(LoopbackHttpServer::Mode::EchoHeaders, 401); },
+       "HTTP 401: <html><pre>POST /v1/messages HTTP/1.1", false},
+      {"the service's refusal naming the key",
+       fixed(200, R"({"error":{"type":"authentication_error","message":"invalid x-api-key: )" + key + R"("}})"),
+       "API error: invalid x-api-key: [API key hidden]", false},
+      {"a member of the wrong kind", fixed(200, R"({"content":[{"text":{"nested":1}}]})"),
+       "JSON parse error: \"text\" of the answer is not a string", false},
+  };
+  for (const Case& c : cases) {
+    const auto server = c.server();
+    ScopedAiSettings ini(server->Url(), key, "bad");
+    std::string error;
+    EXPECT_EQ(ClientFromSettings().AskSync("s", "u", error), "") << c.name;
+    EXPECT_EQ(error.rfind(c.errorStart, 0), 0u) << c.name << ": " << error.substr(0, 200);
+    EXPECT_EQ(error.find(key), std::string::npos) << c.name;
+    EXPECT_LE(error.size(), kMaxShownErrorChars + 40) << c.name;
+    EXPECT_EQ(error.find("\u2026 ("), c.cut ? kMaxShownErrorChars : std::string::npos) << c.name;
+    // An endless body is not read to its end.
+    EXPECT_LT(server->EndlessBytesSent(), LoopbackHttpServer::kEndlessLimit) << c.name;
+  }
+
+  // The echoed headers are shown, the key among them masked.
+  LoopbackHttpServer echo = LoopbackHttpServer::EchoingHeaders(401);
+  ScopedAiSettings ini(echo.Url(), key, "echo");
+  std::string error;
+  ClientFromSettings().AskSync("s", "u", error);
+  EXPECT_NE(error.find("x-api-key: [API key hidden]"), std::string::npos) << error;
+  EXPECT_EQ(echo.Requests().at(0).Header("x-api-key"), key);
+}
+
+TEST(ClaudeExchange, TheKeyIsMaskedInAnAnswerAndShortKeysAreLeftAlone) {
+  LoopbackHttpServer server(200, R"({"content":[{"text":"Your key sk-ant-test-SECRET-0123456789 works."}]})");
+  {
+    ScopedAiSettings ini(server.Url(), "sk-ant-test-SECRET-0123456789", "mask");
+    std::string error;
+    EXPECT_EQ(ClientFromSettings().AskSync("s", "u", error), "Your key [API key hidden] works.");
+    EXPECT_EQ(error, "");
+  }
+  EXPECT_EQ(MaskApiKey("a key k in a skunk", "k"), "a key k in a skunk");
+  EXPECT_EQ(MaskApiKey("12345678 and 1234567812345678", "12345678"),
+            "[API key hidden] and [API key hidden][API key hidden]");
 }
 
 // ---- The asynchronous form ----
@@ -267,11 +345,34 @@ TEST(ClaudeAsync, AClosedQueueDropsTheAnswerAndReleasesTheWorker) {
   bool called = false;
   api.AskAsync("s", "u", [&](const std::string&, const std::string&) { called = true; });
   while (server.Requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  queue->Close();
-  // The transfer stops at its next progress check instead of waiting out its 30 s.
-  EXPECT_TRUE(queue->WaitIdle(5000));
+  // The transfer stops at its next progress check instead of waiting out its 30 s, and
+  // closing joins the request's thread: once it returns nothing of the request is left.
+  queue->CloseAndJoin();
+  EXPECT_EQ(queue->RequestsInFlight(), 0);
   EXPECT_EQ(queue->Pump(), 0);
   EXPECT_FALSE(called);
+}
+
+// The queue owns the threads of its requests: a queue that goes away (the window closes)
+// joins every one, answered or not, whatever moment it comes at.
+TEST(ClaudeAsync, TheQueueJoinsItsRequestThreadsWhenItGoesAway) {
+  auto silent = LoopbackHttpServer::NeverAnswering();
+  LoopbackHttpServer answering(200, R"({"content":[{"text":"a"}]})");
+  for (int round = 0; round < 3; ++round) {
+    int calls = 0;
+    {
+      auto queue = std::make_shared<TUiThreadQueue>();
+      for (const std::string& url : {silent.Url(), answering.Url(), silent.Url()}) {
+        TClaudeAPIConfig config;
+        config.ProxyURL = url;
+        TClaudeAPI(config, queue).AskAsync("s", "u", [&](const std::string&, const std::string&) { ++calls; });
+      }
+      EXPECT_EQ(queue->RequestsInFlight(), 3);
+      if (round == 1) queue->Pump();  // whatever has arrived so far is handed over
+      if (round == 2) queue->CloseAndJoin();
+    }  // the last owner lets go: closed and joined here
+    EXPECT_LE(calls, 1);
+  }
 }
 
 }  // namespace

@@ -561,5 +561,41 @@ TEST_F(DocumentCommandsTest, SettingsThatCannotBeWrittenAtShutdownOnlyLeaveADebu
   EXPECT_EQ(failures, 1u);
 }
 
+// A settings file the program cannot read as text keeps every byte at shut-down; the
+// reason the last files were not saved is said once, as a debug line and in the status bar.
+TEST_F(DocumentCommandsTest, AnUnreadableSettingsFileIsLeftAsItWasAtShutdown) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Latin-1 bytes", "[Claude]\r\nAPIKey=sk-own-key\r\n; Gr\xFC\xDF" "e\r\n", "is not UTF-8 text"},
+      {"UTF-16 with an odd byte count", std::string("\xFF\xFE[\0C\0]\0x", 9), "not valid UTF-16"},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(IniFile(), c.bytes);
+    std::vector<std::string> debug;
+    const DebugListener saved = SetDebugListener([&](const std::string& line) { debug.push_back(line); });
+    Start();
+    TJsonBase::SaveToFile(File("p.hxpat").string(), TPatternRoot::CreateDefaultSinus());
+    form_->docs.FLastPatPath = File("p.hxpat").string();
+    form_->FormDestroy();
+    form_->FormDestroy();
+    SetDebugListener(saved);
+    EXPECT_EQ(ReadBytes(IniFile()), c.bytes) << c.name;
+    size_t said = 0;
+    for (const std::string& line : debug) said += line.starts_with("Saving the last files failed: ");
+    EXPECT_EQ(said, 1u) << c.name;
+    const std::string bar = F().Text("FStatusBar");
+    EXPECT_EQ(bar.rfind("Saving the last files failed: ", 0), 0u) << c.name << ": " << bar;
+    EXPECT_NE(bar.find(c.why), std::string::npos) << c.name << ": " << bar;
+    EXPECT_NE(bar.find("left as it was"), std::string::npos) << c.name << ": " << bar;
+    EXPECT_TRUE(platform_.messages.empty()) << c.name;
+    form_.reset();
+    form_ = std::make_unique<TFormPreview>(platform_);
+  }
+}
+
 }  // namespace
 }  // namespace voltaris

@@ -1,6 +1,8 @@
 // A tiny HTTP server on 127.0.0.1 (a free port of its own) that stands in for the AI
 // service: it records each request byte for byte and answers with a fixed status and
-// body, or never answers at all. Shared by the core, CLI and window tests.
+// body, or never answers at all, or answers badly (an error page that echoes the
+// request's headers, a chunked body that does not end). Shared by the core, CLI and
+// window tests.
 #pragma once
 
 #include <arpa/inet.h>
@@ -40,10 +42,24 @@ struct RecordedRequest {
 
 class LoopbackHttpServer {
  public:
+  // How the server answers (see the factories below).
+  enum class Mode { Fixed, Never, EchoHeaders, Endless };
+
   // Answers every request with `status` and `body` (application/json).
   LoopbackHttpServer(int status, std::string body) : status_(status), body_(std::move(body)) { Start(); }
+  LoopbackHttpServer(Mode mode, int status) : mode_(mode), status_(status) { Start(); }
   // Reads the request and never answers.
-  static LoopbackHttpServer NeverAnswering() { return LoopbackHttpServer(); }
+  static LoopbackHttpServer NeverAnswering() { return LoopbackHttpServer(Mode::Never, 0); }
+  // Answers with `status` and, as the body, the request's status and header lines, as a
+  // gateway's error page may show them.
+  static LoopbackHttpServer EchoingHeaders(int status) { return LoopbackHttpServer(Mode::EchoHeaders, status); }
+  // Answers with `status` and a chunked body that does not end: chunks go out until the
+  // client hangs up (or, bounded, after kEndlessLimit bytes).
+  static LoopbackHttpServer EndlessChunked(int status) { return LoopbackHttpServer(Mode::Endless, status); }
+  static constexpr size_t kEndlessLimit = size_t{64} << 20;
+
+  // Bytes of the endless body sent so far.
+  size_t EndlessBytesSent() const { return endlessSent_; }
 
   LoopbackHttpServer(LoopbackHttpServer&& other) = delete;
   ~LoopbackHttpServer() {
@@ -76,7 +92,6 @@ class LoopbackHttpServer {
   }
 
  private:
-  LoopbackHttpServer() : answer_(false) { Start(); }
 
   void Start() {
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -101,6 +116,28 @@ class LoopbackHttpServer {
     return ::poll(&p, 1, 50) > 0;
   }
 
+  // Sends all of `bytes` unless the client hangs up or the server stops; false then.
+  bool SendAll(int fd, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size() && !stop_) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      if ((p.revents & (POLLERR | POLLHUP)) != 0) return false;
+      const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<size_t>(n);
+    }
+    return sent == bytes.size();
+  }
+
+  void SendEndless(int fd) {
+    const std::string head = "HTTP/1.1 " + std::to_string(status_) +
+                             " Status\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    if (!SendAll(fd, head)) return;
+    const std::string chunk = "1000\r\n" + std::string(0x1000, 'a') + "\r\n";
+    while (endlessSent_ < kEndlessLimit && SendAll(fd, chunk)) endlessSent_ += 0x1000;
+  }
+
   void Serve() {
     while (!stop_) {
       if (!Readable(listen_)) continue;
@@ -120,19 +157,20 @@ class LoopbackHttpServer {
           need = ContentLength(raw.substr(0, headerEnd));
       }
       Record(raw, headerEnd);
-      if (!answer_) {
+      if (mode_ == Mode::Never) {
         held_.push_back(fd);  // never answered; closed when the server goes away
         continue;
       }
-      const std::string response = "HTTP/1.1 " + std::to_string(status_) + " Status\r\nContent-Type: application/json\r\n" +
-                                   "Content-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" +
-                                   body_;
-      size_t sent = 0;
-      while (sent < response.size()) {
-        const ssize_t n = ::send(fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
+      if (mode_ == Mode::Endless) {
+        SendEndless(fd);
+        ::close(fd);
+        continue;
       }
+      const std::string body = mode_ == Mode::EchoHeaders ? "<html><pre>" + raw.substr(0, headerEnd) + "</pre></html>" : body_;
+      const std::string response = "HTTP/1.1 " + std::to_string(status_) + " Status\r\nContent-Type: application/json\r\n" +
+                                   "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                   body;
+      SendAll(fd, response);
       ::close(fd);
     }
   }
@@ -169,8 +207,9 @@ class LoopbackHttpServer {
     requests_.push_back(std::move(r));
   }
 
-  bool answer_ = true;
+  Mode mode_ = Mode::Fixed;
   int status_ = 200;
+  std::atomic<size_t> endlessSent_{0};
   std::string body_{};
   int listen_ = -1;
   int port_ = 0;

@@ -2,8 +2,10 @@
 // the places where the preview reads differently from the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "common/unit_shapes.h"
@@ -178,6 +180,75 @@ TEST(WaveformShapes, BezierCurveOverThePeriod) {
   TBezier zero;
   zero.durMs = -1;  // <= 0 becomes 2000 ms
   EXPECT_DOUBLE_EQ(zero.PeriodSec(), 2.0);
+}
+
+// Thousands of control values are summed around the peak of their weights instead of
+// blended by de Casteljau's n^2/2 steps: the same curve within 1e-12 of the largest
+// control value, for smooth, jagged and large values; up to 64 values nothing changes.
+TEST(WaveformShapes, ManyBezierPointsGiveDeCasteljausCurve) {
+  struct Case {
+    const char* name;
+    size_t n;
+    double (*y)(size_t k, size_t n);
+  };
+  const Case cases[] = {
+      {"7 points of a bump", 7, [](size_t k, size_t n) { return std::sin(std::numbers::pi * k / (n - 1.0)); }},
+      {"64 jagged points", 64, [](size_t k, size_t) { return k % 3 == 0 ? 1.0 : -0.25; }},
+      {"65 points of a bump", 65, [](size_t k, size_t n) { return std::sin(std::numbers::pi * k / (n - 1.0)); }},
+      {"200 jagged points", 200, [](size_t k, size_t) { return k % 2 == 0 ? 1.0 : 0.0; }},
+      {"1000 points of a ramp", 1000, [](size_t k, size_t n) { return static_cast<double>(k) / (n - 1.0); }},
+      {"2000 points, values up to 1e5", 2000,
+       [](size_t k, size_t) { return 1e5 * std::cos(0.37 * static_cast<double>(k)); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> ys(c.n);
+    double largest = 0;
+    for (size_t k = 0; k < c.n; ++k) {
+      ys[k] = c.y(k, c.n);
+      largest = std::max(largest, std::fabs(ys[k]));
+    }
+    std::vector<double> work, reference;
+    double worst = 0;
+    for (int i = 0; i <= 64; ++i) {
+      // The phases of a run: the edges, the middle and uneven steps between.
+      const double u = i == 64 ? 0.999999 : i / 64.0 + (i % 5) * 1e-3;
+      const double fast = BezierAt(ys, u, work);
+      const double exact = BezierDeCasteljauAt(ys, u, reference);
+      if (c.n <= kDeCasteljauMaxPoints) {
+        ASSERT_EQ(fast, exact) << c.name << ", u = " << u;
+      }
+      worst = std::max(worst, std::fabs(fast - exact));
+    }
+    EXPECT_LE(worst, 1e-12 * std::max(1.0, largest)) << c.name;
+    // Both ends are the end values exactly.
+    EXPECT_EQ(BezierAt(ys, 0.0, work), ys.front()) << c.name;
+    EXPECT_EQ(BezierAt(ys, 1.0, work), ys.back()) << c.name;
+    // The preview's fill gives the run's curve (no overflow of binomial weights).
+    std::vector<double> us{0.0, 0.25, 0.5, 0.75, 0.999}, out(us.size());
+    BezierPreviewFill(ys, us.data(), out.data(), us.size());
+    for (size_t i = 0; i < us.size(); ++i)
+      EXPECT_NEAR(out[i], BezierDeCasteljauAt(ys, us[i], reference), 1e-12 * std::max(1.0, largest))
+          << c.name << ", u = " << us[i];
+  }
+}
+
+// The pattern's samples over a period: 1000 typed points (2000 numbers) give the current
+// de Casteljau gives, within a picoampere at 2..5 A.
+TEST(WaveformShapes, ABezierPatternOfTwoThousandNumbersKeepsItsSamples) {
+  std::string text = "[";
+  for (int k = 0; k < 1000; ++k)
+    text += (k ? ",[" : "[") + std::to_string(k / 999.0) + "," + std::to_string(0.5 + 0.5 * std::sin(k * 0.05)) + "]";
+  text += "]";
+  const std::vector<double> ys = BezierYValues(ExtractBezierNumbers(text));
+  ASSERT_EQ(ys.size(), 1000u);
+  const TBezier p;  // 200 ms, 2..5 A
+  std::vector<double> work, reference;
+  for (int ms = 0; ms < 400; ms += 3) {
+    const double t = ms / 1000.0;
+    const double u = t / p.PeriodSec() - std::trunc(t / p.PeriodSec());
+    const double old = p.scaleMin + Clamp01(BezierDeCasteljauAt(ys, u, reference)) * (p.scaleMax - p.scaleMin);
+    EXPECT_NEAR(p.At(t, ys, work), old, 1e-12) << ms << " ms";
+  }
 }
 
 TEST(WaveformShapes, TriangleModes) {

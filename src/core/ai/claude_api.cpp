@@ -3,17 +3,16 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
-#include <mutex>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/user_message.h"
 #include "common/utf8.h"
 #include "config/ini_file.h"
+#include "documents/document_error.h"
 #include "documents/json_text_writer.h"
 
 namespace voltaris {
@@ -23,6 +22,7 @@ namespace {
 struct HttpResponse {
   long status = 0;
   std::string body{};
+  bool cut = false;  // the body went past kMaxAnswerBytes; what came before is kept
 };
 
 // Bytes of a response read as UTF-8: invalid sequences become U+FFFD, so the text shown
@@ -34,16 +34,39 @@ std::string ReadAsUtf8(const std::string& bytes) {
   return out;
 }
 
+// The HTTPS library is started once per process, on the first exchange, and shut down
+// once when the process ends (after every window has joined its request threads).
+class CurlLibrary {
+ public:
+  CurlLibrary() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+  ~CurlLibrary() {
+    if (ok_) curl_global_cleanup();
+  }
+  CurlLibrary(const CurlLibrary&) = delete;
+  CurlLibrary& operator=(const CurlLibrary&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
 void EnsureCurlReady() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("the HTTPS library cannot start");
-  });
+  static const CurlLibrary library;  // thread-safe start, cleanup at exit
+  if (!library.Ok()) throw std::runtime_error("the HTTPS library cannot start");
 }
 
+// Keeps the body up to the cap; past it the transfer is stopped (returning less than
+// was handed over ends it), so an endless or huge answer never fills the memory.
 size_t CollectBody(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  auto& response = *static_cast<HttpResponse*>(target);
+  const size_t n = size * count;
+  if (response.body.size() + n > kMaxAnswerBytes) {
+    response.body.append(data, kMaxAnswerBytes - response.body.size());
+    response.cut = true;
+    return 0;
+  }
+  response.body.append(data, n);
+  return n;
 }
 
 // Asked by the transfer now and then: a non-zero answer stops it (the window went away).
@@ -98,14 +121,15 @@ HttpResponse HttpPost(const std::string& url, const std::vector<std::string>& he
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: this runs on a worker thread
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, StopWhenClosed);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<TUiThreadQueue*>(stop));
 
   const CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK) throw std::runtime_error(message[0] != '\0' ? message : curl_easy_strerror(rc));
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+  if (rc != CURLE_OK && !response.cut)
+    throw std::runtime_error(message[0] != '\0' ? message : curl_easy_strerror(rc));
   return response;
 }
 
@@ -122,6 +146,21 @@ TClaudeAPIConfig LoadClaudeConfig(const std::filesystem::path& iniPath) {
   if (config.APIKey.empty())
     if (const char* key = std::getenv(kApiKeyEnvVar)) config.APIKey = key;
   return config;
+}
+
+DocJson ParseAnswerJson(std::string_view text) {
+  try {
+    return ParseJsonText(text);
+  } catch (const DocumentError&) {
+    throw TAnswerFormError("the answer is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+  }
+}
+
+std::string MaskApiKey(std::string text, const std::string& apiKey) {
+  if (apiKey.size() < kMinMaskedKeyChars) return text;
+  for (size_t at = text.find(apiKey); at != std::string::npos; at = text.find(apiKey, at + std::strlen(kMaskedApiKey)))
+    text.replace(at, apiKey.size(), kMaskedApiKey);
+  return text;
 }
 
 TClaudeAPI::TClaudeAPI(const TClaudeAPIConfig& config, std::shared_ptr<TUiThreadQueue> uiThread)
@@ -146,36 +185,41 @@ std::string TClaudeAPI::BuildRequestBody(const std::string& systemPrompt, const 
 }
 
 void TClaudeAPI::ParseResponse(const std::string& responseText, std::string& answer, std::string& error) {
-  using Json = nlohmann::json;
   answer.clear();
   error.clear();
-  const Json root = Json::parse(responseText, nullptr, /*allow_exceptions=*/false);
+  DocJson root;
+  try {
+    root = ParseAnswerJson(responseText);
+  } catch (const TAnswerFormError& e) {
+    error = kJsonParseErrorLabel + std::string(e.what());
+    return;
+  }
   if (!root.is_object()) {
-    error = "JSON parse hatası: " + responseText;
+    error = kJsonParseErrorLabel + responseText;
     return;
   }
   if (auto e = root.find("error"); e != root.end()) {
-    if (!e->is_object()) throw std::runtime_error("\"error\" of the answer is not an object");
+    if (!e->is_object()) throw TAnswerFormError("\"error\" of the answer is not an object");
     auto m = e->find("message");
-    if (m == e->end()) error = "API hatası";
-    else error = m->is_string() ? m->get<std::string>() : m->dump();
+    if (m == e->end()) error = kApiErrorText;
+    else error = std::string(kApiErrorText) + ": " + JsonValueText(*m);
     return;
   }
   if (auto c = root.find("content"); c != root.end()) {
-    if (!c->is_array()) throw std::runtime_error("\"content\" of the answer is not an array");
+    if (!c->is_array()) throw TAnswerFormError("\"content\" of the answer is not an array");
     if (!c->empty()) {
-      const Json& first = c->front();
+      const DocJson& first = c->front();
       auto t = first.is_object() ? first.find("text") : first.end();
       if (!first.is_object() || t == first.end()) {
-        error = "text alanı bulunamadı";
+        error = kJsonParseErrorLabel + std::string("the answer's first \"content\" element has no \"text\"");
         return;
       }
-      if (!t->is_string()) throw std::runtime_error("\"text\" of the answer is not a string");
+      if (!t->is_string()) throw TAnswerFormError("\"text\" of the answer is not a string");
       answer = t->get<std::string>();
       return;
     }
   }
-  error = "Boş yanıt";
+  error = kEmptyAnswerText;
 }
 
 std::string TClaudeAPI::AskSync(const std::string& systemPrompt, const std::string& userMessage,
@@ -193,32 +237,41 @@ std::string TClaudeAPI::Exchange(const std::string& systemPrompt, const std::str
   try {
     const HttpResponse r = HttpPost(FConfig.Endpoint(), headers, BuildRequestBody(systemPrompt, userMessage),
                                     FConfig.TimeoutSec, stopWhenClosed);
-    if (r.status == 200) {
-      ParseResponse(ReadAsUtf8(r.body), answer, error);
-    } else {
+    if (r.status != 200) {
+      // An error page is shown as it came (cut below), even one cut at the size limit.
       error = "HTTP " + std::to_string(r.status) + ": " + ReadAsUtf8(r.body);
+    } else if (r.cut) {
+      error = std::string(kConnectionErrorLabel) + "the answer is larger than " +
+              std::to_string(kMaxAnswerBytes >> 20) + " MiB; the transfer was stopped there";
+    } else {
+      ParseResponse(ReadAsUtf8(r.body), answer, error);
     }
+  } catch (const TAnswerFormError& e) {
+    answer.clear();
+    error = kJsonParseErrorLabel + std::string(e.what());
   } catch (const std::exception& e) {
     answer.clear();
-    error = std::string("Connection error: ") + e.what();
+    error = kConnectionErrorLabel + std::string(e.what());
   }
+  // Whatever the service sends back is shown: a gateway may echo the request's headers.
+  answer = MaskApiKey(std::move(answer), FConfig.APIKey);
+  error = CutText(MaskApiKey(std::move(error), FConfig.APIKey), kMaxShownErrorChars);
   return answer;
 }
 
 void TClaudeAPI::AskAsync(const std::string& systemPrompt, const std::string& userMessage,
                           TClaudeCallback callback) const {
-  std::shared_ptr<TUiThreadQueue> queue = uiThread_;
-  if (!queue) throw std::logic_error("the AI client has no user-interface thread to answer on");
-  queue->BeginRequest();
+  if (!uiThread_) throw std::logic_error("the AI client has no user-interface thread to answer on");
+  // The request thread holds the queue by a plain pointer: the queue joins its request
+  // threads before it goes away, so it outlives every one of them.
+  TUiThreadQueue* queue = uiThread_.get();
   try {
-    std::thread([self = *this, queue, systemPrompt, userMessage, callback] {
+    queue->StartRequest([worker = TClaudeAPI(FConfig), queue, systemPrompt, userMessage, callback] {
       std::string error;
-      const std::string answer = self.Exchange(systemPrompt, userMessage, error, queue.get());
+      const std::string answer = worker.Exchange(systemPrompt, userMessage, error, queue);
       queue->PostAndWait([&] { callback(answer, error); });
-      queue->EndRequest();
-    }).detach();
+    });
   } catch (const std::system_error& e) {
-    queue->EndRequest();
     callback({}, std::string("Connection error: ") + e.what());
   }
 }

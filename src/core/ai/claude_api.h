@@ -4,13 +4,16 @@
 // and hands the result to the user-interface thread.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "ai/ui_thread_queue.h"
+#include "documents/json_values.h"
 
 namespace voltaris {
 
@@ -24,6 +27,41 @@ inline constexpr int CLAUDE_DEFAULT_TIMEOUT_SEC = 30;
 inline constexpr const char* kClaudeIniSection = "Claude";
 // Where the settings file holds no key, this environment variable supplies it.
 inline constexpr const char* kApiKeyEnvVar = "ANTHROPIC_API_KEY";
+
+// The largest answer read: far beyond any answer of 4096 tokens; a longer (or endless)
+// body stops the transfer there.
+inline constexpr std::size_t kMaxAnswerBytes = std::size_t{4} << 20;
+// The longest error text shown (an echoed error page is cut there).
+inline constexpr std::size_t kMaxShownErrorChars = 2000;
+// What stands in an answer or an error text where the API key was.
+inline constexpr const char* kMaskedApiKey = "[API key hidden]";
+// Keys shorter than this are no keys of the service; masking them would only garble
+// ordinary words of an answer.
+inline constexpr std::size_t kMinMaskedKeyChars = 8;
+
+// The labels of the failures of an exchange, one per kind: the service's status
+// ("HTTP 401: " + body), the transfer ("Connection error: " + what), the answer's form
+// ("JSON parse error: " + what) and the service's own refusal in a status-200 answer.
+inline constexpr const char* kConnectionErrorLabel = "Connection error: ";
+inline constexpr const char* kJsonParseErrorLabel = "JSON parse error: ";
+inline constexpr const char* kApiErrorText = "API error";
+inline constexpr const char* kEmptyAnswerText = "Empty response";
+
+// An answer whose form cannot be read (nested too deep, a member of the wrong kind);
+// its text follows kJsonParseErrorLabel where it is shown.
+class TAnswerFormError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses an answer text as JSON (a discarded value when it is not JSON). Text nested
+// deeper than the document readers allow (kMaxJsonDepth) throws TAnswerFormError before
+// it is parsed.
+DocJson ParseAnswerJson(std::string_view text);
+
+// `text` with every occurrence of `apiKey` replaced by kMaskedApiKey (keys shorter than
+// kMinMaskedKeyChars are left alone).
+std::string MaskApiKey(std::string text, const std::string& apiKey);
 
 struct TClaudeAPIConfig {
   std::string APIKey{};    // secret: sent as a header, never written, logged or dumped
@@ -58,15 +96,18 @@ class TClaudeAPI {
   std::string BuildRequestBody(const std::string& systemPrompt, const std::string& userMessage) const;
 
   // Fills answer or error from a status-200 response text. A member of the wrong kind
-  // ("error" not an object, "content" not an array, "text" not a string) throws.
+  // ("error" not an object, "content" not an array, "text" not a string) throws
+  // TAnswerFormError.
   static void ParseResponse(const std::string& responseText, std::string& answer, std::string& error);
 
-  // One exchange, blocking the calling thread; every failure ends as `error` text.
+  // One exchange, blocking the calling thread; every failure ends as `error` text, labelled
+  // by its kind and cut to kMaxShownErrorChars. The API key is masked in both texts.
   std::string AskSync(const std::string& systemPrompt, const std::string& userMessage, std::string& error) const;
 
   // Runs AskSync on a background thread of its own and returns at once; the callback
   // runs on the user-interface thread (when the queue pumps) and the thread waits until
-  // it has returned. A closed queue drops the result and stops the transfer early.
+  // it has returned. A closed queue drops the result and stops the transfer early; the
+  // queue joins the thread (TUiThreadQueue::CloseAndJoin).
   void AskAsync(const std::string& systemPrompt, const std::string& userMessage, TClaudeCallback callback) const;
 
  private:

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "chemistry/chem_bridge.h"
+#include "common/user_message.h"
 #include "config/ini_file.h"
+#include "run/input_checks.h"
 #include "run/run_metrics.h"
 #include "window/form_preview.h"
 
@@ -66,6 +68,26 @@ const char* PatternPageOf(const std::string& name) {
   return nullptr;
 }
 
+// Whether Start's check of the entry `name` accepts `text`; `why` says what it refuses.
+// The entry is checked alone, on a form of its own, so the other entries (and whatever
+// the user typed into them) play no part.
+bool StartWouldAccept(FormModel& form, const char* name, const std::string& text, std::string& why) {
+  const Control* entry = form.Find(name);
+  if (entry == nullptr) return true;
+  const std::vector<LayoutRow> row{entry->Layout()};
+  FormModel alone(row);
+  alone.SetText(name, text);
+  try {
+    CheckRunEntries(alone);
+    return true;
+  } catch (const FormError& e) {
+    constexpr std::string_view kPrefix = "The run cannot start: ";
+    why = e.what();
+    if (why.starts_with(kPrefix)) why.erase(0, kPrefix.size());
+    return false;
+  }
+}
+
 }  // namespace
 
 TFormationAdvisor::TFormationAdvisor(TFormPreview& form) : form_(form) {
@@ -79,11 +101,10 @@ TFormationAdvisor::TFormationAdvisor(TFormPreview& form) : form_(form) {
 }
 
 TFormationAdvisor::~TFormationAdvisor() {
-  // The window goes away: answers still on their way are dropped, and their transfers
-  // stop at their next progress check (well within a second), so none is left working
-  // while the program ends. The wait is bounded: closing never hangs.
-  uiThread_->Close();
-  uiThread_->WaitIdle(2000);
+  // The window goes away: answers still on their way are dropped, their transfers stop
+  // at their next progress check (well within a second) and their threads are joined, so
+  // no request is left working, nor any of its memory held, while the program ends.
+  uiThread_->CloseAndJoin();
 }
 
 void TFormationAdvisor::InitClaudeAPI() {
@@ -256,6 +277,11 @@ void TFormationAdvisor::BtnAIFillParamsClick(const std::string&) {
     bool valid = false;
     try {
       valid = ParseFormationResponse(answer, fp);
+    } catch (const TAnswerFormError& e) {
+      // Nested deeper than any protocol: refused as the client refuses such an answer.
+      SetStatus("Error");
+      SetMemoText("Error: " + CutText(kJsonParseErrorLabel + std::string(e.what()), kMaxShownErrorChars));
+      return;
     } catch (const std::exception&) {
       valid = false;  // a member of the wrong kind: the answer is shown as it came, nothing applied
     }
@@ -264,14 +290,19 @@ void TFormationAdvisor::BtnAIFillParamsClick(const std::string&) {
       SetMemoText(answer);
       return;
     }
-    ApplyFormationParamsToUI(fp);
-    SetStatus("Applied!");
-    std::string memo = "AI Formation Protocol Applied!\r\n\r\nPattern: " + fp.PatternName + "\r\n";
+    const std::vector<std::string> leftOut = ApplyFormationParamsToUI(fp);
+    SetStatus(leftOut.empty() ? "Applied!" : kAppliedInPart);
+    std::string memo = std::string(leftOut.empty() ? "AI Formation Protocol Applied!" : "AI Formation Protocol Applied in part!") +
+                       "\r\n\r\nPattern: " + fp.PatternName + "\r\n";
     memo += "I_min=" + FixedDot(fp.IMin_A, 2) + "A  I_max=" + FixedDot(fp.IMax_A, 2) + "A\r\n";
     memo += "V_max=" + FixedDot(fp.VMax_V, 2) + "V  V0=" + FixedDot(fp.V0_V, 2) + "V\r\n";
     memo += "Total=" + FixedDot(fp.TotalMin, 0) + " min\r\n\r\n";
     memo += "Reason: " + fp.Rationale;
     for (const std::string& w : fp.Warnings) memo += "\r\n\u26A0 " + w;
+    if (!leftOut.empty()) {
+      memo += "\r\n\r\nNot applied (Start would refuse these values; the entries keep theirs):";
+      for (const std::string& why : leftOut) memo += "\r\n- " + why;
+    }
     SetMemoText(memo);
   });
 }
@@ -288,9 +319,21 @@ void TFormationAdvisor::BtnAICopyClick(const std::string&) {
 
 // ---- Applying a suggestion ----
 
-void TFormationAdvisor::ApplyFormationParamsToUI(const TFormationParams& p) {
+std::vector<std::string> TFormationAdvisor::ApplyFormationParamsToUI(const TFormationParams& p) {
   FormModel& f = form_.Form();
-  auto put = [&f](const char* name, double v, int decimals) { f.SetText(name, Fixed8(v, decimals)); };
+  std::vector<std::string> leftOut;
+  // Every value goes through the check Start makes of its entry: one the run would
+  // refuse is not written (the entry keeps what it holds) and is named in `leftOut`.
+  const auto offer = [&](const char* name, const std::string& text, bool notify = true) {
+    std::string why;
+    if (!StartWouldAccept(f, name, text, why)) {
+      leftOut.push_back(why);
+      return;
+    }
+    if (notify) f.SetText(name, text);
+    else f.SetTextWithoutChange(name, text);
+  };
+  auto put = [&offer](const char* name, double v, int decimals) { offer(name, Fixed8(v, decimals)); };
   auto putPositive = [&put](const char* name, double v, int decimals) {
     if (v > 0) put(name, v, decimals);
   };
@@ -316,7 +359,7 @@ void TFormationAdvisor::ApplyFormationParamsToUI(const TFormationParams& p) {
     put("EdDampMax", p.IMax_A, 3);
     putPositive("EdDampF", p.Freq_Hz, 2);
     if (d > 0) put("EdDampTau", tauMs, 0);
-    f.SetText("EdDampPhase", "0");
+    offer("EdDampPhase", "0");
 
     put("EdTrapBaseA", p.BaseA_A, 3);
     put("EdTrapTopA", p.TopA_A, 3);
@@ -367,25 +410,26 @@ void TFormationAdvisor::ApplyFormationParamsToUI(const TFormationParams& p) {
   if (p.VMax_V > 0) {
     put("edtVt", p.VMax_V, 2);
     put("edtV0", p.V0_V, 2);
-    if (p.VRampUp_s > 0) f.SetText("edtVRU", RoundedInt(p.VRampUp_s));
-    if (p.VRampDown_s > 0) f.SetText("edtVRD", RoundedInt(p.VRampDown_s));
+    if (p.VRampUp_s > 0) offer("edtVRU", RoundedInt(p.VRampUp_s));
+    if (p.VRampDown_s > 0) offer("edtVRD", RoundedInt(p.VRampDown_s));
     f.SetChecked("chkVRamp", p.UseVRamp);
   }
 
-  if (p.IRampUp_s > 0) f.SetText("edtRU", RoundedInt(p.IRampUp_s));
-  if (p.IRampDown_s > 0) f.SetText("edtRD", RoundedInt(p.IRampDown_s));
+  if (p.IRampUp_s > 0) offer("edtRU", RoundedInt(p.IRampUp_s));
+  if (p.IRampDown_s > 0) offer("edtRD", RoundedInt(p.IRampDown_s));
   f.SetChecked("chkIRamp", p.UseIRamp);
-  if (p.TotalMin > 0) f.SetText("EdTotalMs", RoundedInt(p.TotalMin));
+  if (p.TotalMin > 0) offer("EdTotalMs", RoundedInt(p.TotalMin));
 
   // The power-source response time: written without its change notification, so the
   // time base is not recalculated from it here.
   const double responseMs = p.ResponseMs > 0 && p.ResponseMs <= 500 ? p.ResponseMs : 1.0;
-  f.SetTextWithoutChange("edtFs", Fixed8(responseMs, 1));
+  offer("edtFs", Fixed8(responseMs, 1), /*notify=*/false);
 
-  if (!p.IStepText.empty()) f.SetText("edtIStep", p.IStepText);
-  if (!p.VStepText.empty()) f.SetText("edtVsteps", p.VStepText);
+  if (!p.IStepText.empty()) offer("edtIStep", p.IStepText);
+  if (!p.VStepText.empty()) offer("edtVsteps", p.VStepText);
 
   form_.waveform.preview.DrawReferenceWave();
+  return leftOut;
 }
 
 }  // namespace voltaris

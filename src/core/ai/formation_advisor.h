@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/claude_api.h"
 #include "ai/formation_prompts.h"
@@ -20,12 +21,14 @@ class TFormPreview;
 
 class TFormationAdvisor {
  public:
+  // The status after a suggestion whose values were applied only in part.
+  static constexpr const char* kAppliedInPart = "Applied in part";
   static constexpr const char* kPlaceholder =
       "Run a simulation, then click \"Analyze Results\" or type a question.";
 
   // Registers the handlers of the four buttons and the dump fields aiStatus and aiBusy.
   explicit TFormationAdvisor(TFormPreview& form);
-  // Answers still on their way are dropped; their transfers are told to stop.
+  // Answers still on their way are dropped; their transfers stop and their threads are joined.
   ~TFormationAdvisor();
   TFormationAdvisor(const TFormationAdvisor&) = delete;
   TFormationAdvisor& operator=(const TFormationAdvisor&) = delete;
@@ -42,7 +45,9 @@ class TFormationAdvisor {
   // The figures of the last simulation as text for the service.
   std::string BuildSimContext() const;
   // Writes a suggested protocol into the window's entries and redraws the reference wave.
-  void ApplyFormationParamsToUI(const TFormationParams& p);
+  // A value that Start's check of its entry would refuse is not written; the result says
+  // for each such value what the check refuses (empty: everything was applied).
+  std::vector<std::string> ApplyFormationParamsToUI(const TFormationParams& p);
 
   // User-interface thread: hands the answers that have arrived to their handlers.
   int PumpAnswers();

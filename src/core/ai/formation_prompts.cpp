@@ -4,8 +4,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include <nlohmann/json.hpp>
-
+#include "ai/claude_api.h"
 #include "common/number_format.h"
 
 namespace voltaris {
@@ -39,7 +38,7 @@ std::string TrimSpaces(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-using Json = nlohmann::json;
+using Json = DocJson;
 
 void ReadNumber(const Json& obj, const char* name, double& field) {
   auto it = obj.find(name);
@@ -218,7 +217,7 @@ bool ParseFormationResponse(const std::string& answer, TFormationParams& out) {
     if (first != std::string::npos && last != std::string::npos && first < last)
       text = text.substr(first, last - first + 1);
   }
-  const Json root = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const Json root = ParseAnswerJson(text);  // too deep: TAnswerFormError, before any parsing
   if (!root.is_object()) return false;
 
   ReadText(root, "recommended_pattern", out.PatternName);

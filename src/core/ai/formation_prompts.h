@@ -55,7 +55,9 @@ std::string BuildChemistryContext(const std::string& chemName, double Qn_Ah, dou
 // Reads a suggested protocol from the answer text (a fenced code block is unwrapped).
 // Returns `out.Valid`; text that is not a JSON object gives false with `out` empty.
 // A member of the wrong kind (a number member that is not a number, a ramp switch that is
-// not a boolean, "parameters" not an object, "warnings" not an array) throws.
+// not a boolean, "parameters" not an object, "warnings" not an array) throws
+// std::runtime_error; text nested deeper than the document readers allow throws
+// TAnswerFormError (claude_api.h) without being parsed.
 bool ParseFormationResponse(const std::string& answer, TFormationParams& out);
 
 // "%.Nf" with "." whatever the user's regional format (numbers the service reads).

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 namespace voltaris {
+
+TUiThreadQueue::~TUiThreadQueue() { CloseAndJoin(); }
 
 bool TUiThreadQueue::PostAndWait(std::function<void()> task) {
   auto t = std::make_shared<Task>();
@@ -54,6 +57,55 @@ void TUiThreadQueue::Close() {
   pending_.clear();
   uiWake_.notify_all();
   workerWake_.notify_all();
+}
+
+void TUiThreadQueue::CloseAndJoin() {
+  Close();
+  std::list<Worker> all;
+  {
+    std::lock_guard lock(workersMutex_);
+    all.swap(workers_);  // the nodes (and the threads' references to them) move along
+  }
+  // The request threads hold no reference to the queue's owners, so none of them is the
+  // thread that closes it.
+  for (Worker& w : all)
+    if (w.thread.joinable()) w.thread.join();
+}
+
+void TUiThreadQueue::JoinEnded() {
+  std::list<Worker> ended;
+  {
+    std::lock_guard lock(workersMutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      const auto next = std::next(it);
+      if (it->ended) ended.splice(ended.end(), workers_, it);
+      it = next;
+    }
+  }
+  for (Worker& w : ended) w.thread.join();
+}
+
+void TUiThreadQueue::StartRequest(std::function<void()> work) {
+  JoinEnded();
+  BeginRequest();
+  std::lock_guard lock(workersMutex_);
+  const auto self = workers_.emplace(workers_.end());
+  try {
+    self->thread = std::thread([this, self, work = std::move(work)] {
+      try {
+        work();
+      } catch (...) {
+        // A request reports its own failures; nothing may escape a thread.
+      }
+      EndRequest();
+      std::lock_guard ending(workersMutex_);
+      self->ended = true;
+    });
+  } catch (...) {
+    workers_.erase(self);
+    EndRequest();
+    throw;
+  }
 }
 
 bool TUiThreadQueue::Closed() const {

@@ -4,19 +4,25 @@
 // timer, the automation's ai-wait while it waits). Closing the queue (the window goes
 // away) drops every pending and later task and releases the waiting threads, so a
 // request still in flight finishes into nothing instead of touching a dead window.
+// The queue also owns the threads of the requests it serves: closing it joins them, so
+// no request (and none of its transfer's memory) outlives the window that asked.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace voltaris {
 
 class TUiThreadQueue {
  public:
   TUiThreadQueue() = default;
+  // Closes the queue and joins the request threads still running.
+  ~TUiThreadQueue();
   TUiThreadQueue(const TUiThreadQueue&) = delete;
   TUiThreadQueue& operator=(const TUiThreadQueue&) = delete;
 
@@ -35,6 +41,15 @@ class TUiThreadQueue {
   // Drops pending tasks, refuses later ones and tells running requests to give up.
   void Close();
   bool Closed() const;
+  // Close, then wait until every request thread has ended and join it. A request gives up
+  // at its transfer's next progress check once the queue is closed, so this returns
+  // within about a second whatever the service does.
+  void CloseAndJoin();
+
+  // Runs `work` as one request on a thread of its own that this queue joins (counted in
+  // RequestsInFlight until `work` returns). Threads of requests that ended are joined
+  // here too. Throws std::system_error when no thread can be started (nothing counted).
+  void StartRequest(std::function<void()> work);
 
   // Book-keeping of the background requests that hand their results over here.
   void BeginRequest();
@@ -54,6 +69,14 @@ class TUiThreadQueue {
   std::deque<std::shared_ptr<Task>> pending_;
   bool closed_ = false;
   int inFlight_ = 0;
+
+  struct Worker {
+    std::thread thread;
+    bool ended = false;
+  };
+  void JoinEnded();
+  std::mutex workersMutex_;  // guards workers_ (never held while waiting for mutex_)
+  std::list<Worker> workers_;
 };
 
 }  // namespace voltaris

@@ -17,18 +17,20 @@ size_t CutPoint(std::string_view line, size_t limit) {
 
 }  // namespace
 
+std::string CutText(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  std::string out(text.substr(0, CutPoint(text, limit)));
+  out += "\u2026 (" + std::to_string(text.size()) + " characters)";
+  return out;
+}
+
 std::string CutLongLines(std::string_view text) {
   std::string out;
   out.reserve(std::min(text.size(), size_t{4096}));
   while (true) {
     const size_t nl = text.find('\n');
     const std::string_view line = text.substr(0, nl);
-    if (line.size() > kMaxMessageLineChars) {
-      out += line.substr(0, CutPoint(line, kMaxMessageLineChars));
-      out += "\u2026 (" + std::to_string(line.size()) + " characters)";
-    } else {
-      out += line;
-    }
+    out += CutText(line, kMaxMessageLineChars);
     if (nl == std::string_view::npos) break;
     out += '\n';
     text.remove_prefix(nl + 1);

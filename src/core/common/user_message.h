@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxMessageLineChars = 300;
 // and marked with "… (N characters)".
 std::string CutLongLines(std::string_view text);
 
+// `text` itself when it has at most `limit` characters (bytes of UTF-8), else its first
+// code points within `limit` bytes marked with "… (N characters)".
+std::string CutText(std::string_view text, std::size_t limit);
+
 // The message for a failure: out of memory and the standard stream library's failures get
 // a plain sentence; every other message keeps its text, long lines cut.
 std::string UserMessageOf(const std::exception& e);

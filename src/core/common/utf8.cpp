@@ -4,6 +4,26 @@
 
 namespace voltaris {
 
+size_t FirstInvalidUtf8(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    const size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return i;
+    for (size_t k = 1; k < len; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return i;
+    }
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view s) { return FirstInvalidUtf8(s) == std::string_view::npos; }
+
 std::vector<char32_t> DecodeUtf8(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
@@ -53,6 +73,60 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 const char* WideFormName(TWideForm form) {
   return form == TWideForm::Utf16LE || form == TWideForm::Utf16BE ? "UTF-16" : "UTF-32";
+}
+
+size_t WideFormOfMark(std::string_view bytes, TWideForm& form) {
+  const std::string_view head = bytes.substr(0, 4);
+  if (head == std::string_view("\xFF\xFE\0\0", 4)) {
+    form = TWideForm::Utf32LE;
+    return 4;
+  }
+  if (head == std::string_view("\0\0\xFE\xFF", 4)) {
+    form = TWideForm::Utf32BE;
+    return 4;
+  }
+  if (head.starts_with("\xFF\xFE")) {
+    form = TWideForm::Utf16LE;
+    return 2;
+  }
+  if (head.starts_with("\xFE\xFF")) {
+    form = TWideForm::Utf16BE;
+    return 2;
+  }
+  return 0;
+}
+
+std::string_view WideFormMark(TWideForm form) {
+  switch (form) {
+    case TWideForm::Utf16LE: return {"\xFF\xFE", 2};
+    case TWideForm::Utf16BE: return {"\xFE\xFF", 2};
+    case TWideForm::Utf32LE: return {"\xFF\xFE\0\0", 4};
+    case TWideForm::Utf32BE: return {"\0\0\xFE\xFF", 4};
+  }
+  return {};
+}
+
+std::string Utf8ToWide(std::string_view text, TWideForm form) {
+  const bool wide32 = form == TWideForm::Utf32LE || form == TWideForm::Utf32BE;
+  const bool little = form == TWideForm::Utf16LE || form == TWideForm::Utf32LE;
+  const size_t unit = wide32 ? 4 : 2;
+  std::string out;
+  out.reserve(text.size() * unit);
+  const auto put = [&](char32_t v) {
+    for (size_t k = 0; k < unit; ++k) {
+      const size_t shift = 8 * (little ? k : unit - 1 - k);
+      out += static_cast<char>((v >> shift) & 0xFF);
+    }
+  };
+  for (char32_t cp : DecodeUtf8(text)) {
+    if (!wide32 && cp > 0xFFFF) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
 }
 
 bool WideToUtf8(std::string_view bytes, TWideForm form, std::string& out, std::string& error, size_t firstByte) {

@@ -7,6 +7,11 @@
 
 namespace voltaris {
 
+// True when every byte sequence of `text` is a UTF-8 sequence of one to four bytes.
+bool IsValidUtf8(std::string_view text);
+// The offset of the first byte that starts no such sequence (npos when there is none).
+size_t FirstInvalidUtf8(std::string_view text);
+
 // Splits UTF-8 text into code points (invalid bytes come out as U+FFFD).
 std::vector<char32_t> DecodeUtf8(std::string_view text);
 // Appends one code point as UTF-8.
@@ -18,6 +23,15 @@ enum class TWideForm { Utf16LE, Utf16BE, Utf32LE, Utf32BE };
 
 // "UTF-16" or "UTF-32".
 const char* WideFormName(TWideForm form);
+
+// The form that the byte order mark at the start of `bytes` names, and the mark's length
+// (0 when there is none: UTF-8 or no mark). FF FE 00 00 is UTF-32 rather than UTF-16 text
+// that begins with U+0000.
+size_t WideFormOfMark(std::string_view bytes, TWideForm& form);
+// The byte order mark of `form`.
+std::string_view WideFormMark(TWideForm form);
+// Converts valid UTF-8 text to `form` (without a byte order mark).
+std::string Utf8ToWide(std::string_view text, TWideForm form);
 
 // Converts UTF-16 or UTF-32 text (without its byte order mark) to UTF-8. Invalid text is
 // not mended: the result is false and `error` says what is wrong and where (a byte count

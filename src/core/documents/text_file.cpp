@@ -21,24 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsValidUtf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    const size_t len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 0x2) return false;
-    }
-    i += len;
-  }
-  return true;
-}
-
 [[noreturn]] void FailCreate(const std::string& fileName, const std::string& reason) {
   throw DocumentError("Cannot create file \"" + fileName + "\". " + reason);
 }
@@ -73,7 +55,9 @@ bool TextFileExists(const std::string& fileName) {
   return fs::exists(fileName, ec) && !fs::is_directory(fileName, ec);
 }
 
-std::string ReadTextFile(const std::string& fileName) {
+std::string ReadTextFile(const std::string& fileName) { return TextOfFileBytes(ReadFileBytes(fileName), fileName); }
+
+std::string ReadFileBytes(const std::string& fileName) {
   const auto fail = [&](const std::string& reason) {
     return DocumentError("Cannot open file \"" + fileName + "\". " + reason);
   };
@@ -113,29 +97,13 @@ std::string ReadTextFile(const std::string& fileName) {
   }
   text.resize(got);
   if (text.size() > kMaxTextFileBytes) throw fail(tooLarge);
-
-  return TextOfFileBytes(std::move(text), fileName);
+  return text;
 }
 
 std::string TextOfFileBytes(std::string text, const std::string& fileName) {
   // Text saved in another Unicode form is converted; its byte order mark says which form.
-  // FF FE 00 00 starts UTF-32 rather than UTF-16 text that begins with U+0000.
-  const std::string_view head(text.data(), std::min<size_t>(text.size(), 4));
   TWideForm form{};
-  size_t bom = 0;
-  if (head == std::string_view("\xFF\xFE\0\0", 4)) {
-    form = TWideForm::Utf32LE;
-    bom = 4;
-  } else if (head == std::string_view("\0\0\xFE\xFF", 4)) {
-    form = TWideForm::Utf32BE;
-    bom = 4;
-  } else if (head.starts_with("\xFF\xFE")) {
-    form = TWideForm::Utf16LE;
-    bom = 2;
-  } else if (head.starts_with("\xFE\xFF")) {
-    form = TWideForm::Utf16BE;
-    bom = 2;
-  }
+  const size_t bom = WideFormOfMark(text, form);
   if (bom != 0) {
     std::string utf8, error;
     if (!WideToUtf8(std::string_view(text).substr(bom), form, utf8, error, bom)) {

@@ -24,6 +24,10 @@ inline constexpr std::size_t kMaxTextFileBytes = std::size_t{64} << 20;
 // <reason>".
 std::string ReadTextFile(const std::string& fileName);
 
+// The bytes of a file as they are, with the checks of ReadTextFile (a regular file of at
+// most kMaxTextFileBytes, opened without blocking) and its messages.
+std::string ReadFileBytes(const std::string& fileName);
+
 // The text of a file's bytes as ReadTextFile makes it (byte order mark, UTF-16/UTF-32,
 // invalid UTF-8); `fileName` is for the message only.
 std::string TextOfFileBytes(std::string bytes, const std::string& fileName);

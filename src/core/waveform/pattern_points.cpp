@@ -81,12 +81,53 @@ std::vector<double> BezierYValues(const std::vector<double>& numbers) {
   return ys;
 }
 
-double BezierAt(const std::vector<double>& ys, double u, std::vector<double>& work) {
+double BezierDeCasteljauAt(const std::vector<double>& ys, double u, std::vector<double>& work) {
   work.assign(ys.begin(), ys.end());
   const size_t n = work.size();
   for (size_t r = 1; r < n; ++r)
     for (size_t k = 0; k + r < n; ++k) work[k] = (1.0 - u) * work[k] + u * work[k + 1];
   return work[0];
+}
+
+double BezierPeakSumAt(const std::vector<double>& ys, double u, std::vector<double>& ratios) {
+  const size_t n = ys.size();
+  if (n == 1 || u <= 0) return ys.front();
+  if (u >= 1) return ys.back();
+  const size_t d = n - 1;
+  // The ratios of neighbouring binomial coefficients, C(d, k+1)/C(d, k) = (d-k)/(k+1) and
+  // C(d, k-1)/C(d, k) = k/(d-k+1), depend on the degree alone: kept between calls.
+  if (ratios.size() != 2 * d) {
+    ratios.resize(2 * d);
+    for (size_t k = 0; k < d; ++k) {
+      ratios[k] = static_cast<double>(d - k) / static_cast<double>(k + 1);
+      ratios[d + k] = static_cast<double>(k + 1) / static_cast<double>(d - k);
+    }
+  }
+  const double s = 1.0 - u;
+  const double up = u / s, down = s / u;
+  // The largest weight sits at floor((d+1)u); from there the weights fall off on either
+  // side, faster and faster, so the sum stops once a weight is negligible beside the sum.
+  const size_t m = std::min(static_cast<size_t>(u * static_cast<double>(d + 1)), d);
+  constexpr double kNegligible = 1e-18;
+  double sumW = 1.0, sumWY = ys[m], w = 1.0;
+  for (size_t k = m; k < d; ++k) {
+    w *= ratios[k] * up;
+    sumW += w;
+    sumWY += w * ys[k + 1];
+    if (w < kNegligible * sumW) break;
+  }
+  w = 1.0;
+  for (size_t k = m; k > 0; --k) {
+    w *= ratios[d + k - 1] * down;
+    sumW += w;
+    sumWY += w * ys[k - 1];
+    if (w < kNegligible * sumW) break;
+  }
+  return sumWY / sumW;
+}
+
+double BezierAt(const std::vector<double>& ys, double u, std::vector<double>& work) {
+  return ys.size() <= kDeCasteljauMaxPoints ? BezierDeCasteljauAt(ys, u, work) : BezierPeakSumAt(ys, u, work);
 }
 
 std::vector<double> BernsteinWeights(const std::vector<double>& ys) {
@@ -145,6 +186,15 @@ void BernsteinFill(const std::vector<double>& w, const double* u, double* out, s
 }
 
 double BezierBernsteinAt(const std::vector<double>& ys, double u) { return BernsteinAt(BernsteinWeights(ys), u); }
+
+void BezierPreviewFill(const std::vector<double>& ys, const double* u, double* out, size_t count) {
+  if (ys.size() <= kDeCasteljauMaxPoints) {
+    BernsteinFill(BernsteinWeights(ys), u, out, count);
+    return;
+  }
+  std::vector<double> ratios;
+  for (size_t i = 0; i < count; ++i) out[i] = BezierPeakSumAt(ys, u[i], ratios);
+}
 
 std::vector<double> ParsePoints(std::string_view text) {
   std::vector<double> out;

@@ -2,6 +2,7 @@
 // table, and the Bezier evaluation over them.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -23,9 +24,24 @@ std::vector<double> ReadPreviewBezierNumbers(std::string_view text);
 // holds fewer than 4 numbers or an odd count (then the pattern has no usable curve).
 std::vector<double> BezierYValues(const std::vector<double>& numbers);
 
-// The Bezier curve of the control values `ys` at parameter u (de Casteljau). `work`
-// is scratch space reused between calls. ys must not be empty.
+// Control values up to this count are evaluated by de Casteljau's steps; more by the
+// binomial weights around their peak (BezierPeakSumAt).
+inline constexpr size_t kDeCasteljauMaxPoints = 64;
+
+// The Bezier curve of the control values `ys` at parameter u in [0, 1]: de Casteljau's
+// steps up to kDeCasteljauMaxPoints values, the peak sum beyond. `work` is scratch space
+// reused between calls. ys must not be empty.
 double BezierAt(const std::vector<double>& ys, double u, std::vector<double>& work);
+// De Casteljau's steps: n(n-1)/2 blends of neighbours, which for thousands of control
+// values is far too slow for a run's millions of steps.
+double BezierDeCasteljauAt(const std::vector<double>& ys, double u, std::vector<double>& work);
+// The same curve as the weighted mean of the control values with their Bernstein weights
+// C(d, k) u^k (1-u)^(d-k), taken relative to the largest weight (so none overflows or
+// underflows) and summed outwards from it until the weights are negligible: about
+// 18 sqrt(d u (1-u)) terms instead of d^2/2 blends, within about 1e-13 of the largest
+// control value of de Casteljau's result. `ratios` keeps the degree's binomial ratios
+// between calls.
+double BezierPeakSumAt(const std::vector<double>& ys, double u, std::vector<double>& ratios);
 // The same curve in Bernstein form, summed in one pass (O(n) instead of the O(n^2) de
 // Casteljau steps): every term is a product of non-negative weights, so the two agree to
 // a few units in the last place of the largest control value. The preview, which draws up
@@ -37,6 +53,10 @@ double BezierBernsteinAt(const std::vector<double>& ys, double u);
 std::vector<double> BernsteinWeights(const std::vector<double>& ys);
 double BernsteinAt(const std::vector<double>& weights, double u);
 void BernsteinFill(const std::vector<double>& weights, const double* u, double* out, size_t count);
+// The curve of the preview at `count` parameters: the Bernstein form up to
+// kDeCasteljauMaxPoints values (its binomial weights overflow past about a thousand),
+// the peak sum beyond.
+void BezierPreviewFill(const std::vector<double>& ys, const double* u, double* out, size_t count);
 
 // The Custom LUT point list: split at "," and ";", pieces trimmed, empty pieces
 // skipped, each read with the decimal point (pieces that do not read are skipped) and

@@ -201,13 +201,12 @@ void TReferencePreview::DrawReferenceWave() {
       p.scaleMin = ControlNumber(edBezScaleMin_, 0);
       p.scaleMax = ControlNumber(edBezScaleMax_, 60);
       w = PreviewTotalSecFromPeriod(p.PeriodSec());
-      // The curve in Bernstein form, many points side by side (see BernsteinFill).
+      // The curve in Bernstein form, many points side by side (see BezierPreviewFill).
       const double periodSec = p.PeriodSec();
-      const std::vector<double> weights = BernsteinWeights(ys);
       const size_t n = PointCount(w);
       std::vector<double> u(n), b(n);
       for (size_t i = 0; i < n; ++i) u[i] = Frac(static_cast<double>(i) / kRateHz / periodSec);
-      BernsteinFill(weights, u.data(), b.data(), n);
+      BezierPreviewFill(ys, u.data(), b.data(), n);
       series->Clear();
       series->Reserve(n);
       for (size_t i = 0; i < n; ++i)

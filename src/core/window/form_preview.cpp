@@ -4,6 +4,7 @@
 
 #include "common/debug_log.h"
 #include "common/timebase.h"
+#include "common/user_message.h"
 #include "waveform/pattern_tab_mapping.h"
 #include "workspace/hx_facade.h"
 #include "workspace/ui_snapshot.h"
@@ -172,13 +173,17 @@ void TFormPreview::FormDestroy() {
   SetPlayTimerEnabled(false);
   GChem = nullptr;
   if (FBatchStartup) return;
-  const std::filesystem::path ini = IniPath();
-  TIniFile settings = TIniFile::Load(ini);
-  docs.StoreLastFiles(settings);
+  // A settings file that cannot be read as text is left as it was; why the last files
+  // were not kept goes to the debug output and the status bar, once.
   try {
+    const std::filesystem::path ini = IniPath();
+    TIniFile settings = TIniFile::Load(ini);
+    docs.StoreLastFiles(settings);
     settings.Save(ini);
   } catch (const std::exception& e) {
-    DebugOut(std::string("Saving the last files failed: ") + e.what());  // nobody left to tell
+    const std::string why = std::string("Saving the last files failed: ") + e.what();
+    DebugOut(why);
+    form_.SetText("FStatusBar", CutLongLines(why));
   }
 }
 

@@ -556,10 +556,12 @@ std::optional<std::string> TSEI3DView::CapturePng(int timeoutMs) {
   browser_->ExecuteScript(kCaptureScript);
   const auto start = std::chrono::steady_clock::now();
   const auto limit = std::chrono::milliseconds(std::max(timeoutMs, 0));
-  while (FPdfPendingExport && std::chrono::steady_clock::now() - start < limit) {
+  // The page's answer is looked for at least once, however long the script took to start
+  // (a loaded machine), so the time limit never cuts off an answer that is already there.
+  do {
     form_.Platform().ProcessPendingEvents();
     if (FPdfPendingExport) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  } while (FPdfPendingExport && std::chrono::steady_clock::now() - start < limit);
   FPdfPendingExport = false;  // an answer after the time-out is ignored
   if (!capturedMessage_) return std::nullopt;
   std::optional<std::string> png = DecodeCapturedPng(*capturedMessage_);
