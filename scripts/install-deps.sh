@@ -7,6 +7,8 @@ APT_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-charts-dev qt6-qpa-plugins libqt6opengl6-dev libgl-dev libxkbcommon-dev
   nlohmann-json3-dev libgtest-dev libbenchmark-dev
+  # report: Flate compression of the PDF pictures
+  zlib1g-dev
   xvfb xauth fonts-dejavu-core
   # 3D SEI view: the embedded browser and its page channel; npm fetches the pinned plotly bundle
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin

@@ -6,11 +6,14 @@
 #include <memory>
 
 #include "main_window.h"
+#include "qt_messages.h"
 #include "qt_platform.h"
 #include "ui_script.h"
 #include "web_view.h"
 
 int main(int argc, char** argv) {
+  // The browser engine's and the display plugin's own diagnostics go to the debug channel.
+  voltaris::ui::RouteQtDiagnosticsToDebugChannel();
   voltaris::ui::PrepareWebEngineEnvironment();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Voltaris"));

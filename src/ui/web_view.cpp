@@ -61,8 +61,12 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 void PrepareWebEngineEnvironment() {
+  // The engine's own log lines (GPU and sandbox notes) are for debugging only: shown
+  // under VOLTARIS_DEBUG=1, else only its fatal ones.
   if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArrayLiteral("--ignore-gpu-blocklist"));
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", qgetenv("VOLTARIS_DEBUG") == "1"
+                                              ? QByteArrayLiteral("--ignore-gpu-blocklist --enable-logging=stderr")
+                                              : QByteArrayLiteral("--ignore-gpu-blocklist --log-level=3"));
   if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", QByteArrayLiteral("1"));
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -21,8 +21,10 @@ class QWebEngineView;
 namespace voltaris::ui {
 
 // Environment of the browser engine, set before the application object exists: software
-// WebGL under a virtual X server needs "--ignore-gpu-blocklist" (unless the user set his
-// own Chromium flags), and the engine's sandbox cannot run as root.
+// WebGL under a virtual X server needs "--ignore-gpu-blocklist", and the engine's own log
+// lines are kept to its fatal ones ("--log-level=3"; all of them on stderr under
+// VOLTARIS_DEBUG=1), unless the user set his own Chromium flags; the engine's sandbox
+// cannot run as root.
 void PrepareWebEngineEnvironment();
 
 // The object the page's shim talks to.

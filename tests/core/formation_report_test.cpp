@@ -3,7 +3,12 @@
 // poppler-utils) on real files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +46,24 @@ ChartRasterFn SolidCharts() {
     r.rgb.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u, 0xC8);
     return r;
   };
+}
+
+// A raster whose every pixel differs from its neighbours, as a chart with its anti-aliased
+// lines and text does (and no compression can hide a wrong byte).
+ChartRasterFn PatternCharts() {
+  return [](ChartModel&, int w, int h) -> std::optional<RgbRaster> {
+    RgbRaster r;
+    r.width = w;
+    r.height = h;
+    r.rgb.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3u);
+    for (size_t i = 0; i < r.rgb.size(); ++i) r.rgb[i] = static_cast<uint8_t>((i * 31 + i / 997) % 256);
+    return r;
+  };
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TPdfMetrics SampleMetrics() {
@@ -194,8 +217,12 @@ TEST_F(FormationReport, FileStructure) {
   // The charts at their raster sizes, simulation first.
   EXPECT_NE(pdf.find("7 0 obj\n<< /Type /XObject /Subtype /Image /Width 1110 /Height 334\n"), std::string::npos);
   EXPECT_NE(pdf.find("9 0 obj\n<< /Type /XObject /Subtype /Image /Width 670 /Height 220\n"), std::string::npos);
-  EXPECT_NE(pdf.find("/Length 884401 >>"), std::string::npos);
-  EXPECT_NE(pdf.find("xref\n0 14\n"), std::string::npos);
+  EXPECT_NE(pdf.find(" /Filter /FlateDecode /Length "), std::string::npos);
+  // The document information comes last and the trailer names it.
+  EXPECT_NE(pdf.find("xref\n0 15\n"), std::string::npos);
+  EXPECT_NE(pdf.find("14 0 obj\n<< /Title (Voltaris Formation Report: sine)\n/Author "), std::string::npos);
+  EXPECT_NE(pdf.find("/CreationDate (D:20261210140500"), std::string::npos);
+  EXPECT_NE(pdf.find("trailer << /Size 15 /Root 1 0 R /Info 14 0 R >>"), std::string::npos);
 
   // Without a chart raster (a platform that cannot draw) the images are null objects and
   // nothing draws them.
@@ -226,7 +253,7 @@ TEST_F(FormationReport, FourPagesNumberTheirObjectsInOrder) {
             std::string::npos);
   EXPECT_NE(pdf.find("17 0 obj\n<< /Type /XObject /Subtype /Image /Width 1110 /Height 320\n /ColorSpace"),
             std::string::npos);
-  EXPECT_NE(pdf.find("xref\n0 20\n"), std::string::npos);
+  EXPECT_NE(pdf.find("xref\n0 21\n"), std::string::npos);
 
   // Only the AI page: it is page 3 of 3.
   const std::string ai = Build(m, SampleRows());
@@ -379,4 +406,113 @@ TEST_F(FormationReport, AFailedWriteLeavesNothingBehind) {
   std::string head(8, '\0');
   in.read(head.data(), 8);
   EXPECT_EQ(head, "%PDF-1.4");
+}
+
+TEST_F(FormationReport, TextOutsideAsciiAndTheDocumentInformationReadBackWithTheTools) {
+  if (!HavePdfTools()) GTEST_SKIP() << "qpdf / poppler-utils not installed (scripts/install-deps.sh)";
+  TPdfMetrics m = SampleMetrics();
+  m.EnergyMemo = "Heat: \u0394T = 1.25 \u00B0C\r\nPeak \u2264 3.5 A\r\n";
+  m.ChemMemo = "T(t): mean\u224825.3 \u00B0C\r\nSimOut.V bo\u015F \u2014 \u00F6nce sim\u00FClasyon \u00E7al\u0131\u015Ft\u0131r\u0131n\r\n";
+  m.CellType = "\u015Earj LFP";
+  const fs::path file = Export("text.pdf", m);
+  const ShellResult check = Shell("qpdf --check '" + file.string() + "'");
+  EXPECT_EQ(check.code, 0) << check.out;
+  const ShellResult text = Shell("pdftotext -enc UTF-8 '" + file.string() + "' -");
+  ASSERT_EQ(text.code, 0);
+  for (const char* want : {"\u0394T = 1.25 \u00B0C", "Peak \u2264 3.5 A", "mean\u224825.3 \u00B0C",
+                           "bo\u015F \u2014 \u00F6nce sim\u00FClasyon \u00E7al\u0131\u015Ft\u0131r\u0131n",
+                           "\u015Earj LFP", "Cell: \u015Earj LFP"})
+    EXPECT_NE(text.out.find(want), std::string::npos) << want << "\n" << text.out;
+  EXPECT_EQ(text.out.find('?'), std::string::npos) << text.out;
+
+  const ShellResult info = Shell("pdfinfo -enc UTF-8 '" + file.string() + "'");
+  ASSERT_EQ(info.code, 0);
+  for (const char* want : {"Title:          Voltaris Formation Report: sine", "Subject:        Formation of a \u015Earj LFP cell",
+                           "Creator:        Voltaris v5.1", "Producer:       Voltaris PDF writer", "Author:",
+                           "CreationDate:   "})
+    EXPECT_NE(info.out.find(want), std::string::npos) << want << "\n" << info.out;
+  // Every font is one of the standard ones.
+  const ShellResult fonts = Shell("pdffonts '" + file.string() + "'");
+  for (const char* want : {"Helvetica ", "Helvetica-Bold ", "Symbol "}) EXPECT_NE(fonts.out.find(want), std::string::npos) << fonts.out;
+}
+
+TEST_F(FormationReport, PicturesAreCompressedAndComeBackPixelForPixel) {
+  if (!HavePdfTools()) GTEST_SKIP() << "qpdf / poppler-utils not installed (scripts/install-deps.sh)";
+  const fs::path file = dir_ / "pictures.pdf";
+  TReportCharts charts{&wave_, &sim_, &sei_, &ocv_, &temp_, nullptr};
+  ASSERT_TRUE(TVoltarisPdfExporter::ExportToPdf(file.string(), SampleMetrics(), SampleRows(), charts, PatternCharts(),
+                                                "", "", nullptr, dir_ / "prog", "2026-12-10 14:05"));
+  EXPECT_EQ(Shell("qpdf --check '" + file.string() + "'").code, 0);
+  // pdfimages decodes the pictures itself: each is the raster handed over, byte for byte.
+  ASSERT_EQ(Shell("pdfimages '" + file.string() + "' '" + (dir_ / "img").string() + "'").code, 0);
+  ChartModel any("any");
+  int compared = 0;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("img-", 0) != 0) continue;
+    const std::string ppm = ReadFile(e.path());
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(ppm.c_str(), "P6\n%d %d\n255\n", &w, &h), 2) << name;
+    const std::optional<RgbRaster> want = PatternCharts()(any, w, h);
+    const std::string raw(want->rgb.begin(), want->rgb.end());
+    EXPECT_EQ(ppm.substr(ppm.size() - raw.size()), raw) << name << " " << w << "x" << h;
+    ++compared;
+  }
+  EXPECT_EQ(compared, 5);
+}
+
+TEST_F(FormationReport, EmptyChartPlacesSayTheWindowDrawsThem) {
+  if (!HavePdfTools()) GTEST_SKIP() << "qpdf / poppler-utils not installed (scripts/install-deps.sh)";
+  // A platform that draws no charts (the command line) and a 3D page without its picture.
+  TReportCharts charts{&wave_, &sim_, &sei_, &ocv_, &temp_, &prof_};
+  const fs::path file = dir_ / "cli.pdf";
+  ASSERT_TRUE(TVoltarisPdfExporter::ExportToPdf(file.string(), SampleMetrics(), SampleRows(), charts, {}, "", "",
+                                                nullptr, dir_ / "prog", "2026-12-10 14:05"));
+  EXPECT_EQ(Shell("qpdf --check '" + file.string() + "'").code, 0);
+  const ShellResult text = Shell("pdftotext -raw '" + file.string() + "' -");
+  EXPECT_EQ(Count(text.out, "Chart drawn by the window"), 6) << text.out;  // five charts and the 3D profile
+  EXPECT_EQ(Count(text.out, "export the report from the Voltaris window to see it"), 6);
+  EXPECT_EQ(Count(text.out, "3D surface drawn by the window's SEI 3D view"), 1);
+  // With pictures, no such note.
+  const std::string full = Build(SampleMetrics(), SampleRows(), nullptr, true);
+  EXPECT_EQ(full.find("Chart drawn by the window"), std::string::npos);
+}
+
+TEST_F(FormationReport, ASaveBeyondTheFileSizeLimitFailsWithAMessageAndLeavesNothing) {
+  const fs::path file = dir_ / "limited.pdf";
+  std::ofstream(file) << "old report";
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The default action of SIGXFSZ ends a process; the save must not let it.
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{4096, 4096};  // far below the report
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string message = "no error";
+    try {
+      TReportCharts charts{&wave_, &sim_, &sei_, &ocv_, &temp_, nullptr};
+      TVoltarisPdfExporter::ExportToPdf(file.string(), SampleMetrics(), SampleRows(), charts, PatternCharts(), "", "",
+                                        nullptr, dir_ / "prog", "2026-12-10 14:05");
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], message.data(), message.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the save ended the process with signal " << WTERMSIG(status);
+  EXPECT_EQ(message.rfind("Cannot create file \"" + file.string() + "\". ", 0), 0u) << message;
+  EXPECT_NE(message.find("file-size limit"), std::string::npos) << message;
+  // The old report is kept and no temporary file is left beside it.
+  EXPECT_EQ(ReadFile(file), "old report");
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_EQ(e.path().extension(), e.path().filename() == "prog" ? "" : ".pdf") << e.path();
 }

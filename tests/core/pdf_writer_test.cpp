@@ -1,6 +1,7 @@
 // The PDF writer: operator lines, number formats, escaping, text encoding, image objects,
 // the JPEG size reader, the artwork search and the file's cross-reference table.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <clocale>
 #include <filesystem>
@@ -44,6 +45,25 @@ class CommaLocale {
 };
 
 void WriteAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// zlib's inflate of a FlateDecode stream of `size` bytes once inflated.
+std::string Inflate(std::string_view data, size_t size) {
+  std::string out(size + 16, '\0');
+  uLongf got = static_cast<uLongf>(out.size());
+  if (uncompress(reinterpret_cast<Bytef*>(out.data()), &got, reinterpret_cast<const Bytef*>(data.data()),
+                 static_cast<uLong>(data.size())) != Z_OK)
+    return "<not a zlib stream>";
+  out.resize(got);
+  return out;
+}
+
+// The stream data of an image object, told by its /Length.
+std::string StreamData(const std::string& obj) {
+  const size_t len = obj.find("/Length ");
+  const size_t start = obj.find(">>\nstream\n");
+  if (len == std::string::npos || start == std::string::npos) return "";
+  return obj.substr(start + 10, std::stoul(obj.substr(len + 8)));
+}
 
 // A minimal JPEG byte layout: start of image, one APP0 segment, a frame header with the
 // given marker and size, and some padding.
@@ -135,20 +155,33 @@ TEST(PdfWriter, RGBHexIsTwoUppercaseDigitsPerByte) {
   EXPECT_EQ(RGBHex(bytes, 0), "");
 }
 
-TEST(PdfWriter, ChartObjectOfA670x220Raster) {
+TEST(PdfWriter, ChartObjectOfA670x220RasterIsFlateCompressed) {
   RgbRaster r;
   r.width = 670;
   r.height = 220;
-  r.rgb.assign(442200, 0x5A);
+  r.rgb.resize(442200);
+  for (size_t i = 0; i < r.rgb.size(); ++i) r.rgb[i] = static_cast<uint8_t>((i * 7) % 251);
   const std::string obj = ChartObj(&r, 11, 670, 220);
   const std::string head =
       "11 0 obj\n<< /Type /XObject /Subtype /Image /Width 670 /Height 220\n /ColorSpace /DeviceRGB "
-      "/BitsPerComponent 8\n /Filter /ASCIIHexDecode /Length 884401 >>\nstream\n";
+      "/BitsPerComponent 8\n /Filter /FlateDecode /Length ";
   ASSERT_EQ(obj.substr(0, head.size()), head);
-  const std::string tail = ">\nendstream\nendobj";
-  EXPECT_EQ(obj.size(), head.size() + 884400 + tail.size());
+  const std::string data = StreamData(obj);
+  ASSERT_FALSE(data.empty());
+  // The pixels come back byte for byte through zlib, and the object ends right after them.
+  EXPECT_EQ(Inflate(data, r.rgb.size()), std::string(r.rgb.begin(), r.rgb.end()));
+  const std::string tail = "\nendstream\nendobj";
   EXPECT_EQ(obj.substr(obj.size() - tail.size()), tail);
-  EXPECT_EQ(obj.substr(head.size(), 6), "5A5A5A");
+  EXPECT_EQ(obj.find("/Length " + std::to_string(data.size()) + " >>\nstream\n"), head.size() - 8);
+  EXPECT_EQ(obj.size(), obj.find(">>\nstream\n") + 10 + data.size() + tail.size());
+
+  // A chart's white paper with a few lines shrinks to a small part of its raw size.
+  RgbRaster chart;
+  chart.width = 1110;
+  chart.height = 334;
+  chart.rgb.assign(1110u * 334u * 3u, 0xFF);
+  for (size_t x = 0; x < 1110; ++x) chart.rgb[(200u * 1110u + x) * 3u] = 0;
+  EXPECT_LT(StreamData(ChartObj(&chart, 7, 1110, 334)).size(), chart.rgb.size() / 50);
 
   // No chart, an empty raster or one of another size: no image.
   EXPECT_EQ(ChartObj(nullptr, 11, 670, 220), "");
@@ -163,15 +196,79 @@ TEST(PdfWriter, BitmapObjectHasNoLeadingBlanksAndEndsWithLf) {
   r.width = 2;
   r.height = 1;
   r.rgb = {255, 0, 0, 0, 0, 255};
-  EXPECT_EQ(BitmapObj(&r, 17),
-            "17 0 obj\n<< /Type /XObject /Subtype /Image /Width 2 /Height 1\n/ColorSpace /DeviceRGB "
-            "/BitsPerComponent 8\n/Filter /ASCIIHexDecode /Length 13 >>\nstream\nFF00000000FF>\nendstream\nendobj\n");
+  const std::string obj = BitmapObj(&r, 17);
+  const std::string head =
+      "17 0 obj\n<< /Type /XObject /Subtype /Image /Width 2 /Height 1\n/ColorSpace /DeviceRGB "
+      "/BitsPerComponent 8\n/Filter /FlateDecode /Length ";
+  EXPECT_EQ(obj.substr(0, head.size()), head);
+  EXPECT_EQ(Inflate(StreamData(obj), 6), std::string("\xFF\0\0\0\0\xFF", 6));
+  EXPECT_EQ(obj.substr(obj.size() - 18), "\nendstream\nendobj\n");
   EXPECT_EQ(BitmapObj(nullptr, 17), "");
   const RgbRaster empty;
   EXPECT_EQ(BitmapObj(&empty, 17), "");
   RgbRaster noRows = r;
   noRows.height = 0;
   EXPECT_EQ(BitmapObj(&noRows, 17), "");
+}
+
+TEST(PdfWriter, TextOutsideWinAnsiIsSetInTheFontThatHoldsIt) {
+  struct Case {
+    const char* text;
+    bool bold;
+    std::vector<std::pair<std::string, std::string>> runs;
+  };
+  const Case cases[] = {
+      {"SEI 12.3 nm", false, {{"F1", "SEI 12.3 nm"}}},
+      {"T = 25 \u00B0C \u2014 \u00B5m \u00B1", false, {{"F1", "T = 25 \xB0" "C \x97 \xB5m \xB1"}}},
+      {"\u0394T = 3 \u00B0C", false, {{"F3", "D"}, {"F1", "T = 3 \xB0" "C"}}},
+      {"mean\u224825 \u2264 30 \u2192 \u03A9", true, {{"F2", "mean"}, {"F3", "\xBB"}, {"F2", "25 "}, {"F3", "\xA3"},
+                                                      {"F2", " 30 "}, {"F3", "\xAE"}, {"F2", " "}, {"F3", "W"}}},
+      {"\u015Earj ba\u015Far\u0131l\u0131 \u011F", false,
+       {{"F4", "\xDE"}, {"F1", "arj ba"}, {"F4", "\xDF"}, {"F1", "ar"}, {"F4", "\xB1"}, {"F1", "l"}, {"F4", "\xB1"},
+        {"F1", " "}, {"F4", "\x9F"}}},
+      {"\u0130\u0131", true, {{"F5", "\xB0\xB1"}}},
+      {"CO\u2082 10\u2074", false, {{"F1", "CO2 104"}}},
+      {"\u4E2D", false, {{"F1", "?"}}},  // no standard font holds it
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const TFontRun& r : FontRuns(c.text, c.bold)) got.emplace_back(r.font, r.bytes);
+    EXPECT_EQ(got, c.runs) << c.text;
+  }
+
+  // On the page: the first piece placed, the others following it, each in its font.
+  TPdfPage p;
+  p.Tx("\u0394T (max)", 20, 380, 8);
+  p.TxB("Plain", 20, 360, 8);
+  EXPECT_EQ(p.Lines()[0], "BT /F3 8 Tf 20.0 380.0 Td (D) Tj /F1 8 Tf (T \\(max\\)) Tj ET");
+  EXPECT_EQ(p.Lines()[1], "BT /F2 8 Tf 20.0 360.0 Td (Plain) Tj ET");
+  EXPECT_EQ(p.ExtraFonts(), unsigned{kFontSymbol});
+  p.TxB("\u0131", 0, 0, 6);
+  EXPECT_EQ(p.ExtraFonts(), unsigned{kFontSymbol | kFontLatinExtBold});
+
+  // The fonts' objects: Symbol with its map to Unicode, Helvetica with Latin Extended-A.
+  EXPECT_EQ(ExtraFontObj(kFontSymbol, 20, 21),
+            "20 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /ToUnicode 21 0 R >> endobj");
+  const std::string latin = ExtraFontObj(kFontLatinExt, 22, 0);
+  EXPECT_NE(latin.find("/BaseFont /Helvetica /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding "
+                       "/Differences [128 /Amacron /amacron"),
+            std::string::npos);
+  EXPECT_NE(latin.find(" /Scedilla /scedilla "), std::string::npos);
+  EXPECT_NE(latin.find(" /zcaron /longs] >> >> endobj"), std::string::npos);
+  EXPECT_NE(ExtraFontObj(kFontLatinExtBold, 23, 0).find("/BaseFont /Helvetica-Bold /Encoding"), std::string::npos);
+  const std::string cmap = SymbolToUnicodeObj(21);
+  EXPECT_NE(cmap.find("<44> <0394>\n"), std::string::npos);  // Delta
+  EXPECT_NE(cmap.find("<BB> <2248>\n"), std::string::npos);  // approximately equal
+  EXPECT_NE(cmap.find("<57> <03A9>\n"), std::string::npos);  // Omega, not the ohm sign
+  EXPECT_EQ(cmap.find("<57> <2126>"), std::string::npos);
+  EXPECT_EQ(cmap.substr(0, 21), "21 0 obj\n<< /Length ");
+}
+
+TEST(PdfWriter, DocumentInformationStrings) {
+  EXPECT_EQ(PdfTextString("Report (sine) \\ 1"), "(Report \\(sine\\) \\\\ 1)");
+  EXPECT_EQ(PdfTextString("\u0394T 5\u00B0"), "<FEFF039400540020003500B0>");
+  EXPECT_EQ(PdfTextString("\U0001F50B"), "<FEFFD83DDD0B>");  // beyond the basic plane: a surrogate pair
+  EXPECT_EQ(PdfTextString("tab\there"), "<FEFF00740061006200090068006500720065>");
 }
 
 TEST(PdfWriter, JpegSizes) {
@@ -296,4 +393,12 @@ TEST(PdfWriter, StreamsImagesAndTheCrossReferenceTable) {
   }
   const std::string trailer = "trailer << /Size 9 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF";
   EXPECT_EQ(table.substr(head.size() + 8 * 20), trailer);  // no LF after %%EOF
+
+  // With a document information object the trailer names it.
+  TPdfFile g;
+  g.MarkObj(7);
+  g.AllocObj();
+  g.MsA("7 0 obj << /Title (x) >> endobj");
+  g.Finish(7);
+  EXPECT_NE(g.Bytes().find("trailer << /Size 8 /Root 1 0 R /Info 7 0 R >>\nstartxref\n"), std::string::npos);
 }

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <algorithm>
+#include <map>
+
+#include "common/numbers.h"
 #include "form/recording_platform.h"
 #include "window/form_preview.h"
 
@@ -238,6 +242,98 @@ TEST_F(ReportExportTest, OneCaptureAttemptPerExportAndTheBitmapGoesWithIt) {
   f().UserClick("btnPdfExport");
   EXPECT_EQ(captures, n + 1);
   EXPECT_TRUE(platform_.messages.empty());
+}
+
+TEST_F(ReportExportTest, TheReportTakesTheEntriesTheRunStartedWithNotThoseTypedAfterIt) {
+  f().UserSetText("EdTotalMs", "1");
+  f().UserSetText("edCellMass", "55");
+  f().UserSetText("EdSineMax", "4.5");
+  f().UserSetText("edtVsteps", "0,3.5");
+  f().UserClick("btnStart");
+  ASSERT_TRUE(platform_.messages.empty()) << platform_.messages[0].text;
+  FinishedRun("sine");
+  // The entries as the run had them.
+  std::map<std::string, std::string> atStart;
+  for (const std::string& c : TReportExport::RunInputControls()) atStart[c] = f().Text(c);
+  // Typed after the run: none of it is the run's.
+  for (const std::string& c : TReportExport::RunInputControls()) f().UserSetText(c, "1e+308");
+  const TPdfMetrics m = form_.report.CompletedMetrics();
+  EXPECT_DOUBLE_EQ(m.Mass_g, SafeStrToF(atStart["edCellMass"], 70));
+  EXPECT_DOUBLE_EQ(m.I_max_A, SafeStrToF(atStart["EdSineMax"], 0));
+  EXPECT_EQ(m.VStepText, atStart["edtVsteps"]);
+  EXPECT_EQ(m.IStepText, atStart["edtIStep"]);
+  EXPECT_DOUBLE_EQ(m.CapAh, SafeStrToF(atStart["edCellCapAh"], 5.0));
+  EXPECT_DOUBLE_EQ(m.R0_mOhm, SafeStrToF(atStart["edtR0"], 0.01) * 1000.0);
+  EXPECT_DOUBLE_EQ(m.V_max_V, SafeStrToF(atStart["edtVmax"], 0));
+  EXPECT_DOUBLE_EQ(m.Freq_Hz, SafeStrToF(atStart["EdSineF"], 0));
+  for (double v : {m.Mass_g, m.I_max_A, m.I_min_A, m.CapAh, m.R0_mOhm, m.V_max_V, m.Vnom_V, m.Rint_mOhm,
+                   m.HeatCap_JpgK, m.VRampUpS, m.IRampDnS})
+    EXPECT_LT(v, 1e6);
+  EXPECT_EQ(m.VStepText.find("1e+308"), std::string::npos);
+  // The next Start takes the entries as they are then.
+  RestoreLayoutValues(f());
+  f().UserSetText("EdTotalMs", "1");
+  f().UserSetText("edCellMass", "60");
+  f().UserClick("btnStart");
+  EXPECT_DOUBLE_EQ(form_.report.CompletedMetrics().Mass_g, SafeStrToF(f().Text("edCellMass"), 70));
+}
+
+TEST_F(ReportExportTest, PrintedChartsAreWhiteCopiesWithTheWholeRunAndTheLimitedWave) {
+  FinishedRun("sine");
+  ChartModel& sei = f().Chart("chSEI");
+  const bool darkBefore = sei.style.dark;
+  const size_t seiPointsBefore = form_.FSerSEI->Count();
+  // A whole-run SEI of 101 one-second samples; the live window showed only its end.
+  form_.FSimOut.SEI_nm.clear();
+  for (int i = 0; i <= 100; ++i) form_.FSimOut.SEI_nm.push_back(0.5 * i);
+  form_.FSimOutFs = 1.0;
+  // A preview asking 0.4..120 A against a 10 A limit.
+  form_.ImaxLim = 10;
+  form_.IminLim = 0;
+  form_.FSerWave->Clear();
+  for (int i = 0; i < 50; ++i) form_.FSerWave->Add(i * 0.01, i % 2 == 0 ? 0.4 : 120.0);
+
+  const TReportExport::TPrintCharts print = form_.report.PrintCharts();
+  ASSERT_NE(print.charts.sei, nullptr);
+  const ChartModel& p = *print.charts.sei;
+  const SeriesModel* thickness = const_cast<ChartModel&>(p).FindSeries("FSerSEI");
+  ASSERT_NE(thickness, nullptr);
+  ASSERT_EQ(thickness->Count(), 101u);
+  EXPECT_DOUBLE_EQ(thickness->X(0), 0.0);
+  EXPECT_DOUBLE_EQ(thickness->X(100), 100.0);
+  EXPECT_DOUBLE_EQ(thickness->Y(100), 50.0);
+  EXPECT_FALSE(p.bottom.automatic);
+  EXPECT_DOUBLE_EQ(p.bottom.minimum, 0.0);
+  EXPECT_DOUBLE_EQ(p.bottom.maximum, 100.0);
+  EXPECT_FALSE(p.getAxisLabel);
+  // White paper with dark texts: every set colour of titles and labels reads on white.
+  const auto luma = [](const Rgb& c) { return (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) / 255.0; };
+  for (const ChartModel* c : {print.charts.sei, print.charts.simulation, print.charts.waveform, print.charts.ocv,
+                              print.charts.temperature}) {
+    ASSERT_NE(c, nullptr);
+    EXPECT_FALSE(c->style.dark) << c->Name();
+    EXPECT_EQ(c->style.panelColor, (Rgb{255, 255, 255})) << c->Name();
+    EXPECT_LE(luma(c->style.titleColor), 0.4) << c->Name();
+    for (const AxisModel* a : {&c->bottom, &c->left, &c->right}) {
+      ASSERT_TRUE(a->labelColor.has_value());
+      EXPECT_LE(luma(*a->labelColor), 0.41) << c->Name() << " " << a->name;
+      EXPECT_LE(luma(*a->titleColor), 0.41) << c->Name() << " " << a->name;
+    }
+    for (const auto& s : c->Series())
+      if (s->color) EXPECT_LE(luma(*s->color), 0.56) << c->Name() << " " << s->name;
+  }
+  // The wave as the limits cut it, and the title says so.
+  const ChartModel& wave = *print.charts.waveform;
+  const SeriesModel* w = const_cast<ChartModel&>(wave).FindSeries("FSerWave");
+  ASSERT_NE(w, nullptr);
+  EXPECT_DOUBLE_EQ(*std::max_element(w->Ys().begin(), w->Ys().end()), 10.0);
+  EXPECT_DOUBLE_EQ(*std::min_element(w->Ys().begin(), w->Ys().end()), 0.4);
+  EXPECT_NE(wave.title.find("limited to the current limits 0.00..10.00 A"), std::string::npos) << wave.title;
+
+  // The window's own charts are untouched.
+  EXPECT_EQ(sei.style.dark, darkBefore);
+  EXPECT_EQ(form_.FSerSEI->Count(), seiPointsBefore);
+  EXPECT_DOUBLE_EQ(*std::max_element(form_.FSerWave->Ys().begin(), form_.FSerWave->Ys().end()), 120.0);
 }
 
 }  // namespace

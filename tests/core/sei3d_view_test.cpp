@@ -2,6 +2,7 @@
 // chart with its six-run history, the pattern information, the one-shot timer after the
 // browser's start, every failure line and the captured picture for the report.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -93,9 +94,11 @@ class SEI3DViewTest : public ::testing::Test {
 
 TEST_F(SEI3DViewTest, ThePageFilesAreWrittenAndTheBrowserStartsOnThePage) {
   Create();
-  const fs::path pageDir = dir_ / "tmp" / "VoltarisSEI3D";
-  EXPECT_EQ(ReadAll(pageDir / "plotly-gl3d.min.js"), "/* plotly */");
-  const std::string js = "file:///" + (pageDir / "plotly-gl3d.min.js").string().substr(1);
+  // The bundle is shared (kept between starts); the page is this process's own.
+  const fs::path bundleDir = dir_ / "tmp" / "VoltarisSEI3D";
+  const fs::path pageDir = dir_ / "tmp" / ("VoltarisSEI3D-" + std::to_string(::getpid()));
+  EXPECT_EQ(ReadAll(bundleDir / "plotly-gl3d.min.js"), "/* plotly */");
+  const std::string js = "file:///" + (bundleDir / "plotly-gl3d.min.js").string().substr(1);
   const std::string expected =
       "<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\">\r\n<style>\r\n"
       "  html,body{margin:0;padding:0;width:100%;height:100%;background:#111;overflow:hidden;}\r\n"
@@ -122,12 +125,31 @@ TEST_F(SEI3DViewTest, ThePageFilesAreWrittenAndTheBrowserStartsOnThePage) {
   EXPECT_EQ(TSEI3DView::FileUrl("C:\\Temp\\VoltarisSEI3D\\sei3d.html"), "file:///C:/Temp/VoltarisSEI3D/sei3d.html");
 
   // The bundle already there is kept; the page is written afresh.
-  WriteAll(pageDir / "plotly-gl3d.min.js", "/* kept */");
+  WriteAll(bundleDir / "plotly-gl3d.min.js", "/* kept */");
   WriteAll(pageDir / "sei3d.html", "old");
   fs::remove(dir_ / "prog" / "plotly-gl3d.min.js");
   Create(false);
-  EXPECT_EQ(ReadAll(pageDir / "plotly-gl3d.min.js"), "/* kept */");
+  EXPECT_EQ(ReadAll(bundleDir / "plotly-gl3d.min.js"), "/* kept */");
   EXPECT_EQ(ReadAll(pageDir / "sei3d.html"), expected);
+}
+
+TEST_F(SEI3DViewTest, EachProcessHasItsOwnPageFolderAndAbandonedOnesAreRemoved) {
+  // A process that has ended (its folder was left behind) and one that still runs.
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const fs::path abandoned = dir_ / "tmp" / ("VoltarisSEI3D-" + std::to_string(ended));
+  const fs::path running = dir_ / "tmp" / ("VoltarisSEI3D-" + std::to_string(::getppid()));
+  const fs::path unrelated = dir_ / "tmp" / "VoltarisSEI3D-notes";
+  for (const fs::path& d : {abandoned, running, unrelated}) WriteAll(d / "sei3d.html", "another page");
+  Create();
+  const fs::path own = dir_ / "tmp" / ("VoltarisSEI3D-" + std::to_string(::getpid()));
+  EXPECT_EQ(view().FPlotlyTempDir, own.string() + "/");
+  EXPECT_NE(ReadAll(own / "sei3d.html").find("Plotly.newPlot"), std::string::npos);
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_EQ(ReadAll(running / "sei3d.html"), "another page");  // never another program's page
+  EXPECT_EQ(ReadAll(unrelated / "sei3d.html"), "another page");
 }
 
 TEST_F(SEI3DViewTest, EveryProblemEndsAsItsMemoLinesAndTheRestWorks) {

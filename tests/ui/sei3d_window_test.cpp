@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -10,8 +11,12 @@
 #include <QWebEngineView>
 #include <memory>
 
+#include <unistd.h>
+
 #include "automation/script_runner.h"
+#include "common/debug_log.h"
 #include "main_window.h"
+#include "qt_messages.h"
 #include "qt_platform.h"
 #include "ui_script.h"
 #include "web_view.h"
@@ -46,12 +51,106 @@ double ColouredShare(const QImage& image) {
   return static_cast<double>(coloured) / (static_cast<double>(img.width()) * img.height() / 4.0);
 }
 
+// What the page's plot shows: its title, the rows of its surface and its size.
+QString PlotState(ui::SEI3DWebView& web) {
+  return Ask(web, QStringLiteral("(function(){var g=document.getElementById('plot');"
+                                 "if(!g||!g._fullLayout||!g.data)return '';var l=g._fullLayout;"
+                                 "return (l.title&&l.title.text)+'|'+g.data[0].z.length+'|'+l.width+'x'+l.height;})()"))
+      .toString();
+}
+
+std::vector<QString> gPassedOn;
+void KeepPassedOn(QtMsgType, const QMessageLogContext&, const QString& message) { gPassedOn.push_back(message); }
+
 }  // namespace
 
 class SEI3DWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The natural order: the run ends, then the user opens the 3D tab, which has never been
+  // shown. The surface of that run fills the tab, titled with the run.
+  void theTabOpenedAfterTheRunShowsTheRunsSurfaceAtTheTabsSize() {
+    QTemporaryDir dir;
+    ui::ScriptedQtPlatform platform;
+    platform.tempDir = dir.filePath(QStringLiteral("tmp")).toStdString();
+    std::filesystem::create_directories(platform.tempDir);
+    TFormPreview form(platform);
+    ui::MainWindow window(form, true);
+    platform.SetEmbeddedBrowser(window.EmbeddedBrowser());
+    form.FormCreate();
+    window.resize(1600, 1000);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ui::SEI3DWebView& web = *window.EmbeddedBrowser();
+    QTRY_VERIFY_WITH_TIMEOUT(web.LoadedOk(), 60000);
+    // The page of this process, in a folder of its own.
+    const std::string own = "VoltarisSEI3D-" + std::to_string(::getpid()) + "/";
+    QVERIFY2(form.sei3d.FPlotlyTempDir.size() > own.size() &&
+                 form.sei3d.FPlotlyTempDir.compare(form.sei3d.FPlotlyTempDir.size() - own.size(), own.size(), own) == 0,
+             form.sei3d.FPlotlyTempDir.c_str());
+
+    ui::WindowScriptHost host(window, form, platform);
+    ScriptRunner runner(form, platform, host);
+    QCOMPARE(runner.RunText("set edtFs 1000\nset EdTotalMs 20\npage PcParams TsSine\nset tbSpeed 150\n"
+                            "click btnStart\nrun-to-end\n"),
+             0);
+    QVERIFY(form.sei3d.FSEI3DReady);
+    QElapsedTimer sinceOpened;
+    sinceOpened.start();
+    QCOMPARE(runner.RunText("page FMidPageCtrl FTsSEI3D\n"), 0);
+    const QString title = QStringLiteral("SEI Growth Surface [Sine]");
+    QString state;
+    // Software rendering takes its time: wait (at most a minute) for the page to show it.
+    for (int i = 0; i < 6000; ++i) {
+      state = PlotState(web);
+      const QStringList parts = state.split(QLatin1Char('|'));
+      if (parts.size() == 3 && parts[0].startsWith(title) && parts[1] == QLatin1String("120") &&
+          parts[2] == QStringLiteral("%1x%2").arg(web.View()->width()).arg(web.View()->height()))
+        break;
+      QTest::qWait(10);
+    }
+    qInfo("3D tab opened after the run: \"%s\" after %lld ms (browser %dx%d)", qPrintable(state),
+          static_cast<long long>(sinceOpened.elapsed()), web.View()->width(), web.View()->height());
+    const QStringList parts = state.split(QLatin1Char('|'));
+    QCOMPARE(parts.size(), 3);
+    QVERIFY2(parts[0].startsWith(title), qPrintable(parts[0]));
+    QCOMPARE(parts[1], QStringLiteral("120"));
+    QCOMPARE(parts[2], QStringLiteral("%1x%2").arg(web.View()->width()).arg(web.View()->height()));
+    // The tab, not a corner of it.
+    QVERIFY(web.View()->width() > 800);
+    QVERIFY(web.View()->height() > 300);
+    const QString out = qEnvironmentVariable("VOLTARIS_SEI3D_SHOT_DIR");
+    if (!out.isEmpty())
+      QGuiApplication::primaryScreen()->grabWindow(window.winId()).save(out + QStringLiteral("/sei3d_tab_after_run.png"),
+                                                                         "PNG");
+  }
+
+  // The browser engine's and the display plugin's diagnostics go to the debug channel;
+  // other messages keep the handler that was there before.
+  void qtDiagnosticsGoToTheDebugChannel() {
+    std::vector<std::string> routed;
+    const DebugListener before = SetDebugListener([&](const std::string& line) { routed.push_back(line); });
+    gPassedOn.clear();
+    const QtMessageHandler original = qInstallMessageHandler(KeepPassedOn);
+    ui::RouteQtDiagnosticsToDebugChannel();
+    qWarning("This plugin does not support propagateSizeHints()");
+    QLoggingCategory engine("qt.webenginecontext");
+    qCInfo(engine) << "GL Type: desktop";
+    QLoggingCategory page("js");
+    qCWarning(page) << "Uncaught ReferenceError: x is not defined";
+    qWarning("A warning of the program itself");
+    qInstallMessageHandler(original);
+    SetDebugListener(before);
+    QCOMPARE(routed.size(), size_t{3});
+    QVERIFY(routed[0].find("propagateSizeHints") != std::string::npos);
+    QCOMPARE(routed[1], std::string("Qt [qt.webenginecontext] GL Type: desktop"));
+    QVERIFY(routed[2].rfind("Qt [js] Uncaught ReferenceError", 0) == 0);
+    QCOMPARE(gPassedOn.size(), size_t{1});
+    QCOMPARE(gPassedOn[0], QStringLiteral("A warning of the program itself"));
+    QVERIFY(!ui::IsQtDiagnostic(QtCriticalMsg, "qt.webenginecontext", QStringLiteral("the engine failed")));
+  }
+
   void aFinishedRunIsDrawnAsASurfaceAndCapturedAsPng() {
     QTemporaryDir dir;
     ui::ScriptedQtPlatform platform;

@@ -1,6 +1,7 @@
 #include "documents/text_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,26 @@ namespace {
   throw DocumentError("Cannot create file \"" + fileName + "\". " + reason);
 }
 
-[[noreturn]] void FailCreate(const std::string& fileName, int err) { FailCreate(fileName, std::strerror(err)); }
+[[noreturn]] void FailCreate(const std::string& fileName, int err) {
+  if (err == EFBIG)
+    FailCreate(fileName, "The file would be larger than this process may write (its file-size limit); "
+                         "nothing was written");
+  FailCreate(fileName, std::strerror(err));
+}
+
+// A write beyond the process's file-size limit raises SIGXFSZ, whose default action ends
+// the program on the spot (losing the window and its run). With the signal ignored the
+// write fails with EFBIG instead, which the save reports and cleans up after. A handler
+// someone else installed is left alone; the disposition is looked at on every save, so a
+// library that put the default back does not bring the abrupt end back.
+void IgnoreFileSizeSignal() {
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
 
 // A fresh name in the target's folder; the leading dot keeps it out of folder listings.
 fs::path TempNameFor(const fs::path& target) {
@@ -124,6 +144,7 @@ std::string TextOfFileBytes(std::string text, const std::string& fileName) {
 }
 
 void WriteFileReplacing(const std::string& fileName, std::string_view bytes) {
+  IgnoreFileSizeSignal();
   fs::path target(fileName);
   // Write through a symbolic link rather than replacing the link itself.
   if (fs::is_symlink(target)) target = fs::weakly_canonical(target);

@@ -1,8 +1,14 @@
 #include "report/formation_report.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "common/utf8.h"
@@ -108,6 +114,30 @@ class ReportBuilder {
   }
   void EnergyColumns(TPdfPage& p) const;
   void ComparisonTable(TPdfPage& p) const;
+  // A chart place without its picture (the command line draws no charts): a thin frame
+  // and two centred lines saying where the picture comes from.
+  static void EmptyPlace(TPdfPage& p, double x, double y, double w, double h, const std::string& line1,
+                         const std::string& line2) {
+    p.SetStroke(0.75, 0.75, 0.75);
+    p.Add("0.50 w " + FF(x, 1) + " " + FF(y, 1) + " " + FF(w, 1) + " " + FF(h, 1) + " re S");
+    p.Add("0 0 0 RG");
+    Grey(p, 0.45);
+    // Helvetica is about half a point wide per point of size on average.
+    const auto centred = [&](const std::string& text, double size, double ty) {
+      const double width = static_cast<double>(text.size()) * size * 0.5;
+      p.Tx(text, x + std::max(2.0, (w - width) / 2), ty, size);
+    };
+    centred(line1, 7, y + h / 2 + 2);
+    centred(line2, 5.5, y + h / 2 - 8);
+    p.Add("0 0 0 rg");
+  }
+  static void ChartPlace(TPdfPage& p, bool has, std::string_view name, int x, int y, int w, int h) {
+    if (has)
+      p.PdfImg(name, x, y, w, h);
+    else
+      EmptyPlace(p, x, y, w, h, "Chart drawn by the window",
+                 "export the report from the Voltaris window to see it");
+  }
 
   const TPdfMetrics& m_;
   const std::vector<TPatternResult>& results_;
@@ -122,7 +152,7 @@ TPdfPage ReportBuilder::Page1() const {
   p.TxB("Formation Waveform", 20, 740, 7);
   p.TxB("Waveform Parameters", 363, 740, 7);
   p.Add("0 0 0 rg");
-  if (hasWave) p.PdfImg("ImWave", 20, 616, 335, 110);
+  ChartPlace(p, hasWave, "ImWave", 20, 616, 335, 110);
   GreyVLine(p, 359, 616, 743, 0.7);
 
   // Waveform parameters, two label/value pairs a row.
@@ -169,7 +199,7 @@ TPdfPage ReportBuilder::Page1() const {
   Red(p);
   p.TxB("Current & Voltage Simulation", 20, 573, 8);
   p.Add("0 0 0 rg");
-  if (hasSim) p.PdfImg("ImSim", 20, 402, 555, 167);
+  ChartPlace(p, hasSim, "ImSim", 20, 402, 555, 167);
 
   // Energy summary and comparison.
   RedRule(p, 405, 0.8);
@@ -237,7 +267,7 @@ TPdfPage ReportBuilder::Page2() const {
   Red(p);
   p.TxB("SEI Layer Growth", 20, 754, 8);
   p.Add("0 0 0 rg");
-  if (hasSEI) p.PdfImg("ImSEI", 20, 587, 555, 155);
+  ChartPlace(p, hasSEI, "ImSEI", 20, 587, 555, 155);
 
   RedRule(p, 576, 0.8);
   Navy(p);
@@ -284,8 +314,8 @@ TPdfPage ReportBuilder::Page2() const {
   p.TxB("Temperature", 20, 393, 7.5);
   p.TxB("OCV vs SOC", 270, 393, 7.5);
   p.Add("0 0 0 rg");
-  if (hasTemp) p.PdfImg("ImT", 20, 260, 165, 130);
-  if (hasOCV) p.PdfImg("ImOCV", 270, 260, 165, 130);
+  ChartPlace(p, hasTemp, "ImT", 20, 260, 165, 130);
+  ChartPlace(p, hasOCV, "ImOCV", 270, 260, 165, 130);
   GreyVLine(p, 263, 257, 397, 0.7);
 
   const auto pairs = [&](double lx, double vx, const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -384,12 +414,16 @@ TPdfPage ReportBuilder::Page3() const {
   p.SetRGB(0, 0, 0);
   p.Tx("SEI Growth Surface \u2014 Electrode Position vs Formation Time", 20, 706, 8);
   p.HLine(20, 575, 700, 0.5);
-  if (has3DImage) p.PdfImg("ImSEI3D", 20, 420, 555, 265);
+  if (has3DImage)
+    p.PdfImg("ImSEI3D", 20, 420, 555, 265);
+  else
+    EmptyPlace(p, 20, 420, 555, 265, "3D surface drawn by the window's SEI 3D view",
+               "export the report from the Voltaris window (with WebGL) to see it");
   p.HLine(20, 575, 410, 0.5);
   Navy(p);
   p.TxB("SEI(x) Final Profile \u2014 Pattern Comparison", 20, 400, 8);
   p.SetRGB(0, 0, 0);
-  if (hasProfImage) p.PdfImg("ImSEI3DProf", 20, 240, 555, 150);
+  ChartPlace(p, hasProfImage, "ImSEI3DProf", 20, 240, 555, 150);
   p.HLine(20, 575, 230, 0.5);
   AddFooterLine(p, 3);
   Grey(p, 0.4);
@@ -418,11 +452,53 @@ TPdfPage ReportBuilder::Page4() const {
   return p;
 }
 
-std::string PageObject(int obj, int contents, int f1, int f2, const std::string& xobjects) {
+std::string PageObject(int obj, int contents, const std::string& fonts, const std::string& xobjects) {
   return std::to_string(obj) + " 0 obj << /Type /Page /Parent 2 0 R\n/MediaBox [0 0 " + std::to_string(pdf::PW) +
-         " " + std::to_string(pdf::PH) + "]\n/Contents " + std::to_string(contents) +
-         " 0 R\n/Resources << /Font << /F1 " + std::to_string(f1) + " 0 R /F2 " + std::to_string(f2) + " 0 R >> " +
-         xobjects + " >>\n>> endobj";
+         " " + std::to_string(pdf::PH) + "]\n/Contents " + std::to_string(contents) + " 0 R\n/Resources << /Font << " +
+         fonts + " >> " + xobjects + " >>\n>> endobj";
+}
+
+// The account's name for the document's author: the full name of the user's entry, else
+// the login name; "" when neither is known.
+std::string AccountName() {
+  const passwd* pw = ::getpwuid(::getuid());
+  if (pw == nullptr) return "";
+  std::string full = pw->pw_gecos != nullptr ? pw->pw_gecos : "";
+  full = full.substr(0, full.find(','));
+  if (!Trim(full).empty()) return Trim(full);
+  return pw->pw_name != nullptr ? pw->pw_name : "";
+}
+
+// "D:YYYYMMDDHHmmSS+HH'mm'" of the page stamp "yyyy-mm-dd hh:nn" (the local time the
+// report was made) with the local offset from UTC.
+std::string PdfDate(const std::string& stamp) {
+  std::string digits;
+  for (char c : stamp)
+    if (c >= '0' && c <= '9') digits += c;
+  if (digits.size() != 12) digits = "000000000000";
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const int offsetMin = static_cast<int>(std::clamp<long>(local.tm_gmtoff / 60, -1439, 1439));
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "%c%02d'%02d'", offsetMin < 0 ? '-' : '+', std::abs(offsetMin) / 60,
+                std::abs(offsetMin) % 60);
+  return "D:" + digits + "00" + zone;
+}
+
+// The document information: what the report is, whose and when it was made.
+std::string InfoObject(int obj, const TPdfMetrics& m, const std::string& stamp) {
+  std::string author = AccountName();
+  if (author.empty()) author = "Voltaris user";
+  const std::string pattern = m.PatternName.empty() ? std::string("unknown pattern") : m.PatternName;
+  const std::string cell = m.CellType.empty() ? std::string("unknown cell") : m.CellType;
+  return std::to_string(obj) + " 0 obj\n<< /Title " + pdf::PdfTextString("Voltaris Formation Report: " + pattern) +
+         "\n/Author " + pdf::PdfTextString(author) + "\n/Subject " +
+         pdf::PdfTextString("Formation of a " + cell + " cell with the " + pattern +
+                            " pattern: SEI growth, energy, temperature and CC/CV comparison") +
+         "\n/Creator " + pdf::PdfTextString("Voltaris v5.1") + "\n/Producer " +
+         pdf::PdfTextString("Voltaris PDF writer") + "\n/CreationDate " + pdf::PdfTextString(PdfDate(stamp)) +
+         " >>\nendobj";
 }
 
 }  // namespace
@@ -557,6 +633,36 @@ std::string TVoltarisPdfExporter::BuildPdf(const TPdfMetrics& m, const std::vect
   b.has3DImage = !img3DObj.empty();
   b.hasProfImage = !profObj.empty();
 
+  // The pages' contents first: the fonts their texts need are known afterwards.
+  const TPdfPage p1 = b.Page1(), p2 = b.Page2();
+  const std::string content1 = p1.Content(), content2 = p2.Content();
+  unsigned extraFonts = p1.ExtraFonts() | p2.ExtraFonts();
+  std::string content3, content4;
+  if (has3D) {
+    const TPdfPage p3 = b.Page3();
+    content3 = p3.Content();
+    extraFonts |= p3.ExtraFonts();
+  }
+  if (hasAI) {
+    const TPdfPage p4 = b.Page4();
+    content4 = p4.Content();
+    extraFonts |= p4.ExtraFonts();
+  }
+  // Objects after those of the pages: the extra fonts the text needs and the document
+  // information.
+  std::vector<std::pair<unsigned, int>> extraFontObjs;
+  int symbolCMap = 0;
+  std::string fonts = "/F1 " + std::to_string(o.f1) + " 0 R /F2 " + std::to_string(o.f2) + " 0 R";
+  for (const unsigned font : {pdf::kFontSymbol, pdf::kFontLatinExt, pdf::kFontLatinExtBold}) {
+    if ((extraFonts & font) == 0) continue;
+    const int obj = f.AllocObj();
+    extraFontObjs.emplace_back(font, obj);
+    if (font == pdf::kFontSymbol) symbolCMap = f.AllocObj();
+    const char* name = font == pdf::kFontSymbol ? "F3" : font == pdf::kFontLatinExt ? "F4" : "F5";
+    fonts += std::string(" /") + name + " " + std::to_string(obj) + " 0 R";
+  }
+  const int info = f.AllocObj();
+
   // 1. Header and the binary comment.
   f.MsA("%PDF-1.4");
   f.MsA("\x25\xE2\xE3\xCF\xD3");
@@ -584,22 +690,22 @@ std::string TVoltarisPdfExporter::BuildPdf(const TPdfMetrics& m, const std::vect
   xobj += " >>";
   // 5. Page objects; an extra page's content follows it directly.
   f.MarkObj(3);
-  f.MsA(PageObject(3, 5, o.f1, o.f2, xobj));
+  f.MsA(PageObject(3, 5, fonts, xobj));
   f.MarkObj(4);
-  f.MsA(PageObject(4, 6, o.f1, o.f2, xobj));
+  f.MsA(PageObject(4, 6, fonts, xobj));
   if (has3D) {
     f.MarkObj(o.page3);
-    f.MsA(PageObject(o.page3, o.content3, o.f1, o.f2, xobj));
-    f.WriteStream(o.content3, b.Page3().Content());
+    f.MsA(PageObject(o.page3, o.content3, fonts, xobj));
+    f.WriteStream(o.content3, content3);
   }
   if (hasAI) {
     f.MarkObj(o.page4);
-    f.MsA(PageObject(o.page4, o.content4, o.f1, o.f2, xobj));
-    f.WriteStream(o.content4, b.Page4().Content());
+    f.MsA(PageObject(o.page4, o.content4, fonts, xobj));
+    f.WriteStream(o.content4, content4);
   }
   // 6. Contents of the first two pages.
-  f.WriteStream(5, b.Page1().Content());
-  f.WriteStream(6, b.Page2().Content());
+  f.WriteStream(5, content1);
+  f.WriteStream(6, content2);
   // 7. Images.
   if (o.hdr) f.WriteImg(o.hdr, hdrObj);
   if (o.ftr) f.WriteImg(o.ftr, ftrObj);
@@ -619,8 +725,14 @@ std::string TVoltarisPdfExporter::BuildPdf(const TPdfMetrics& m, const std::vect
   f.MarkObj(o.f2);
   f.MsA(std::to_string(o.f2) + " 0 obj");
   f.MsA("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >> endobj");
+  // The extra fonts and the document information.
+  for (const auto& [font, obj] : extraFontObjs) {
+    f.WriteImg(obj, pdf::ExtraFontObj(font, obj, symbolCMap));
+    if (font == pdf::kFontSymbol) f.WriteImg(symbolCMap, pdf::SymbolToUnicodeObj(symbolCMap));
+  }
+  f.WriteImg(info, InfoObject(info, m, dateTime));
   // 9. Cross-reference and trailer.
-  f.Finish();
+  f.Finish(info);
   return std::move(f.Bytes());
 }
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <ctime>
 
+#include "common/numbers.h"
+#include "report/pdf_writer.h"
 #include "window/form_preview.h"
 
 namespace voltaris {
@@ -42,7 +45,165 @@ std::string RowNameOfType(const std::string& type) {
   return type;
 }
 
+// Light colours made for a dark chart, darkened for white paper: the hue is kept and the
+// brightness brought down to where a line or a label reads on white.
+Rgb OnWhite(const Rgb& c, double maxLuma) {
+  const double luma = (0.299 * c.r + 0.587 * c.g + 0.114 * c.b) / 255.0;
+  if (luma <= maxLuma) return c;
+  const double k = maxLuma / luma;
+  return Rgb{static_cast<uint8_t>(std::lround(c.r * k)), static_cast<uint8_t>(std::lround(c.g * k)),
+             static_cast<uint8_t>(std::lround(c.b * k))};
+}
+
+void PrintAxis(AxisModel& a) {
+  constexpr Rgb kDarkText{40, 40, 40};
+  a.titleColor = a.titleColor ? OnWhite(*a.titleColor, 0.40) : kDarkText;
+  a.labelColor = a.labelColor ? OnWhite(*a.labelColor, 0.40) : kDarkText;
+  a.lineColor = Rgb{110, 110, 110};
+  a.gridColor = Rgb{222, 222, 222};
+}
+
+// Points of a series limited to lo..hi; true when any point was cut.
+bool ClampSeries(SeriesModel& s, double lo, double hi) {
+  bool cut = false;
+  SeriesModel clamped = s;
+  clamped.Clear();
+  clamped.Reserve(s.Count());
+  for (size_t i = 0; i < s.Count(); ++i) {
+    const double y = s.Y(i);
+    const double c = std::isfinite(y) ? std::clamp(y, lo, hi) : y;
+    cut = cut || c != y;
+    clamped.Add(s.X(i), c);
+  }
+  s = std::move(clamped);
+  return cut;
+}
+
 }  // namespace
+
+const std::vector<std::string>& TReportExport::RunInputControls() {
+  static const std::vector<std::string> kControls = {
+      "edtVsteps", "edtIStep",  "edtVRU",     "edtVRD",      "edtRU",      "edtRD",
+      "EdSineMin", "EdSineMax", "EdSineF",    "edtVmax",     "edCellNomV", "edCellCapAh",
+      "edCellRint", "edCellMass", "edCellCp", "edtR0"};
+  return kControls;
+}
+
+void TReportExport::RememberRunInputs() {
+  FormModel& f = w_.Form();
+  runInputs_.clear();
+  for (const std::string& name : RunInputControls())
+    if (f.Find(name) != nullptr) runInputs_[name] = f.Text(name);
+  haveRunInputs_ = true;
+}
+
+std::string TReportExport::RunInputText(const std::string& control) const {
+  if (haveRunInputs_) {
+    const auto it = runInputs_.find(control);
+    return it != runInputs_.end() ? it->second : std::string();
+  }
+  FormModel& f = w_.Form();
+  return f.Find(control) != nullptr ? f.Text(control) : std::string();
+}
+
+double TReportExport::RunInputNumber(const std::string& control, double fallback) const {
+  return SafeStrToF(RunInputText(control), fallback);
+}
+
+std::unique_ptr<ChartModel> TReportExport::PrintCopy(const ChartModel& src) {
+  auto c = std::make_unique<ChartModel>(src.Name(), src.title);
+  c->legendVisible = src.legendVisible;
+  c->view3D = false;
+  c->zoomAllowed = false;
+  c->style = src.style;
+  c->bottom = src.bottom;
+  c->left = src.left;
+  c->right = src.right;
+  c->customAxes = src.customAxes;
+  c->markers = src.markers;
+  c->afterDraw = src.afterDraw;
+  c->getAxisLabel = src.getAxisLabel;
+  for (const auto& sp : src.Series()) {
+    SeriesModel& s = c->AddSeries(sp->name, sp->kind);
+    s = *sp;
+    if (s.color) s.color = OnWhite(*s.color, 0.55);
+    if (s.brush) s.brush = OnWhite(*s.brush, 0.55);
+  }
+  // White paper: dark title, legend and axis texts, light grid.
+  ChartStyle& st = c->style;
+  st.dark = false;
+  st.panelColor = st.backColor = st.backWallBrush = Rgb{255, 255, 255};
+  st.backWallVisible = false;
+  st.titleColor = Rgb{32, 32, 32};
+  if (st.legendColor) st.legendColor = Rgb{40, 40, 40};
+  for (AxisModel* a : {&c->bottom, &c->left, &c->right}) PrintAxis(*a);
+  for (AxisModel& a : c->customAxes) PrintAxis(a);
+  c->Invalidate();
+  return c;
+}
+
+TReportExport::TPrintCharts TReportExport::PrintCharts() const {
+  TPrintCharts out;
+  FormModel& form = w_.Form();
+  const auto copy = [&](const char* name) -> ChartModel* {
+    const ChartModel* chart = form.FindChart(name);
+    if (chart == nullptr) return nullptr;
+    out.owned.push_back(PrintCopy(*chart));
+    return out.owned.back().get();
+  };
+  // The reference waves as the run applied them: limited to the current limits.
+  const double lo = w_.IminLim, hi = w_.ImaxLim;
+  const bool limits = std::isfinite(lo) && std::isfinite(hi) && hi > lo;
+  if (ChartModel* wave = copy("chWave")) {
+    bool cut = false;
+    for (const auto& s : wave->Series()) cut = (limits && ClampSeries(*s, lo, hi)) || cut;
+    if (cut) {
+      wave->left.SetAutomatic();
+      wave->title = (wave->title.empty() ? std::string("Reference wave") : wave->title) +
+                    " (limited to the current limits " + pdf::FF(lo, 2) + ".." + pdf::FF(hi, 2) + " A)";
+    }
+    out.charts.waveform = wave;
+  }
+  if (ChartModel* sim = copy("chSim")) {
+    if (SeriesModel* ref = sim->FindSeries("FSerSimRef"); ref != nullptr && limits) ClampSeries(*ref, lo, hi);
+    out.charts.simulation = sim;
+  }
+  // The SEI chart over the whole run (the window shows the last 30 s of it while it plays).
+  if (ChartModel* sei = copy("chSEI")) {
+    const std::vector<double>& seiNm = w_.FSimOut.SEI_nm;
+    const double fs = w_.FSimOutFs > 0 ? w_.FSimOutFs : w_.FChemFs;
+    SeriesModel* thickness = sei->FindSeries("FSerSEI");
+    if (thickness != nullptr && seiNm.size() > 1 && fs > 0 && std::isfinite(fs)) {
+      SeriesModel* rate = sei->FindSeries("FSerSEIRate");
+      thickness->Clear();
+      thickness->Reserve(seiNm.size());
+      if (rate != nullptr) {
+        rate->Clear();
+        rate->Reserve(seiNm.size());
+      }
+      for (size_t i = 0; i < seiNm.size(); ++i) {
+        const double t = static_cast<double>(i) / fs;
+        thickness->Add(t, seiNm[i]);
+        if (rate != nullptr && i > 0) rate->Add(t, (seiNm[i] - seiNm[i - 1]) * fs);
+      }
+      sei->getAxisLabel = nullptr;  // times from the start of the run, not of a live window
+      sei->bottom.SetFixed(0.0, static_cast<double>(seiNm.size() - 1) / fs);
+      sei->bottom.title = "Time (s)";
+      sei->left.SetAutomatic();
+      sei->right.SetAutomatic();
+    }
+    out.charts.sei = sei;
+  }
+  out.charts.ocv = copy("chOCV");
+  out.charts.temperature = copy("chT");
+  if (profileChart) {
+    if (const ChartModel* prof = profileChart()) {
+      out.owned.push_back(PrintCopy(*prof));
+      out.charts.profile3D = out.owned.back().get();
+    }
+  }
+  return out;
+}
 
 void TReportExport::AttachHandlers() {
   w_.Form().OnClick("btnPdfExport", [this](const std::string& sender) { btnPdfExportClick(sender); });
@@ -95,16 +256,16 @@ std::vector<TPatternResult> TReportExport::ComparisonRows() const {
 TPdfMetrics TReportExport::CompletedMetrics() const {
   const FormModel& f = w_.Form();
   TPdfMetrics m = w_.FLastMetrics;
-  m.VStepText = f.Text("edtVsteps");
-  m.IStepText = f.Text("edtIStep");
-  m.VRampUpS = f.Number("edtVRU", 0);
-  m.VRampDnS = f.Number("edtVRD", 0);
-  m.IRampUpS = f.Number("edtRU", 0);
-  m.IRampDnS = f.Number("edtRD", 0);
+  m.VStepText = RunInputText("edtVsteps");
+  m.IStepText = RunInputText("edtIStep");
+  m.VRampUpS = RunInputNumber("edtVRU", 0);
+  m.VRampDnS = RunInputNumber("edtVRD", 0);
+  m.IRampUpS = RunInputNumber("edtRU", 0);
+  m.IRampDnS = RunInputNumber("edtRD", 0);
   const std::string stats1 = MemoText(f, "MemoSimStats1"), stats2 = MemoText(f, "MemoSimStats2");
   m.EnergyMemo = stats1 + stats2;
   m.SimStatsMemo = stats1 + "\r\n" + stats2;
-  m.Freq_Hz = f.Number("EdSineF", 0);
+  m.Freq_Hz = RunInputNumber("EdSineF", 0);
   m.Duty_pct = 0;
   m.V_min_V = w_.FChemP.Vmin;
   m.ChemMemo = MemoText(f, "MemoChemMetrics");
@@ -113,12 +274,12 @@ TPdfMetrics TReportExport::CompletedMetrics() const {
   m.AIAnalysis = aiTrimmed.empty() || aiTrimmed == kAIPlaceholder ? std::string() : ai;
   m.AIPattern = w_.GChem ? w_.FLastPatType : std::string();
   // I-min, I-max, V-max and the temperatures are the run's, as the run metrics set them.
-  m.Vnom_V = f.Number("edCellNomV", 3.2);
-  m.CapAh = f.Number("edCellCapAh", 5.0);
-  m.Rint_mOhm = f.Number("edCellRint", 18);
-  m.Mass_g = f.Number("edCellMass", 70);
-  m.HeatCap_JpgK = f.Number("edCellCp", 0.9);
-  m.R0_mOhm = f.Number("edtR0", 0.01) * 1000.0;
+  m.Vnom_V = RunInputNumber("edCellNomV", 3.2);
+  m.CapAh = RunInputNumber("edCellCapAh", 5.0);
+  m.Rint_mOhm = RunInputNumber("edCellRint", 18);
+  m.Mass_g = RunInputNumber("edCellMass", 70);
+  m.HeatCap_JpgK = RunInputNumber("edCellCp", 0.9);
+  m.R0_mOhm = RunInputNumber("edtR0", 0.01) * 1000.0;
   return m;
 }
 
@@ -154,13 +315,8 @@ void TReportExport::btnPdfExportClick(const std::string&) {
   if (!file) return;
 
   FormModel& form = w_.Form();
-  TReportCharts charts;
-  charts.waveform = form.FindChart("chWave");
-  charts.simulation = form.FindChart("chSim");
-  charts.sei = form.FindChart("chSEI");
-  charts.ocv = form.FindChart("chOCV");
-  charts.temperature = form.FindChart("chT");
-  charts.profile3D = profileChart ? profileChart() : nullptr;
+  const TPrintCharts print = PrintCharts();
+  const TReportCharts& charts = print.charts;
   const ChartRasterFn render = [&platform, &form](ChartModel& chart, int width, int height) {
     return platform.RenderChartRaster(chart, form, width, height);
   };

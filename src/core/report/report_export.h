@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,8 +38,27 @@ class TReportExport {
   // the current run), fixed fractions of it for the other patterns, and the run's own
   // values on the row of its pattern type.
   std::vector<TPatternResult> ComparisonRows() const;
-  // FLastMetrics completed from the window's controls as they are now.
+  // FLastMetrics completed from the entries the last run started with (the controls as
+  // they are now before any Start).
   TPdfMetrics CompletedMetrics() const;
+  // Keeps the texts of the entries the report prints (schedules, ramps, sine levels,
+  // voltage limit, cell fields) as a run starts with them: entries typed after the run
+  // never reach its report.
+  void RememberRunInputs();
+  // The entries the report reads.
+  static const std::vector<std::string>& RunInputControls();
+
+  // The charts as the report prints them: copies in a white theme with dark titles and
+  // labels, the SEI chart over the whole run, the waveform preview clamped to the current
+  // limits. `owned` keeps the copies alive while `charts` points at them.
+  struct TPrintCharts {
+    std::vector<std::unique_ptr<ChartModel>> owned;
+    TReportCharts charts;
+  };
+  TPrintCharts PrintCharts() const;
+  // A copy of a chart (settings, axes, series and points, label rewriting and overlay) in
+  // the white theme of the printed page.
+  static std::unique_ptr<ChartModel> PrintCopy(const ChartModel& chart);
   // The proposed file name: "Voltaris_Report_" + yyyymmdd_hhnn.
   static std::string ProposedFileName();
 
@@ -51,7 +72,13 @@ class TReportExport {
   // One capture attempt per export: the decoded picture, or nothing.
   std::optional<RgbRaster> Capture3DBitmap();
 
+  // The entry's text as the last run started with it (as it is now before any Start).
+  std::string RunInputText(const std::string& control) const;
+  double RunInputNumber(const std::string& control, double fallback) const;
+
   TFormPreview& w_;
+  std::map<std::string, std::string> runInputs_{};
+  bool haveRunInputs_ = false;
 };
 
 }  // namespace voltaris

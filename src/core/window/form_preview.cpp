@@ -111,7 +111,12 @@ void TFormPreview::FormCreate() {
   if (FPat) ApplyPatternTypeFromUI(form_, *FPat);
   docs.AttachHandlers();
   form_.OnChange("edtFs", [this](const std::string& s) { RecalcSimTimebase(s); });
-  form_.OnClick("btnStart", [this](const std::string& s) { btnStartClick(s); });
+  // The report keeps the entries a run started with (after Start's own writes; a refused
+  // Start keeps the last run's), so entries typed afterwards never reach its report.
+  form_.OnClick("btnStart", [this](const std::string& s) {
+    btnStartClick(s);
+    report.RememberRunInputs();
+  });
   form_.OnClick("btnStop", [this](const std::string& s) { btnStopClick(s); });
 
   for (const char* name : kZoomCharts) {

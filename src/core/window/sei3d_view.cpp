@@ -1,6 +1,10 @@
 #include "window/sei3d_view.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -9,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -90,6 +95,57 @@ std::vector<double> OneSecondMeans(const std::vector<double>& wave, double fs) {
     out.push_back(sum / static_cast<double>(end - i));
   }
   return out;
+}
+
+// The page folders this process made, removed when it ends (by the process that made
+// them only: a forked child leaves its parent's page alone).
+class TPageFolders {
+ public:
+  void Add(const fs::path& dir) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (std::find(dirs_.begin(), dirs_.end(), dir) == dirs_.end()) dirs_.push_back(dir);
+  }
+  ~TPageFolders() {
+    if (::getpid() != owner_) return;
+    for (const fs::path& dir : dirs_) {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<fs::path> dirs_;
+  const pid_t owner_ = ::getpid();
+};
+
+TPageFolders& PageFolders() {
+  static TPageFolders folders;
+  return folders;
+}
+
+// The page folder of this process: "VoltarisSEI3D-<process id>", so two programs running
+// at once never write over each other's page.
+fs::path ProcessPageFolder(const fs::path& temp) {
+  return temp / (std::string(TSEI3DView::kPageFolder) + "-" + std::to_string(::getpid()));
+}
+
+// Page folders of processes that ended without removing theirs (killed, crashed).
+void RemoveAbandonedPageFolders(const fs::path& temp) {
+  const std::string prefix = std::string(TSEI3DView::kPageFolder) + "-";
+  std::error_code ec;
+  for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::stol(digits);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::error_code removeError;
+      fs::remove_all(it->path(), removeError);
+    }
+  }
 }
 
 bool NonEmptyFile(const fs::path& file) {
@@ -285,9 +341,11 @@ void TSEI3DView::ExtractPlotlyToTemp() {
   FPlotlyTempDir.clear();
   IPlatform& platform = form_.Platform();
   try {
-    const fs::path dir = platform.TempDir() / kPageFolder;
-    fs::create_directories(dir);
-    const fs::path js = dir / kPlotlyFile;
+    // The bundle is shared and kept from one start to the next; the page is this process's.
+    const fs::path temp = platform.TempDir();
+    const fs::path shared = temp / kPageFolder;
+    fs::create_directories(shared);
+    const fs::path js = shared / kPlotlyFile;
     // Kept from one program start to the next; an empty file (an interrupted copy) is
     // taken as missing.
     if (!NonEmptyFile(js)) {
@@ -309,6 +367,10 @@ void TSEI3DView::ExtractPlotlyToTemp() {
         WriteFileReplacing(js.string(), ReadBinaryFile(beside));
       }
     }
+    RemoveAbandonedPageFolders(temp);
+    const fs::path dir = ProcessPageFolder(temp);
+    fs::create_directories(dir);
+    PageFolders().Add(dir);
     WriteFileReplacing((dir / kPageFile).string(), PageHtml(js.string()));
     FPlotlyTempDir = dir.string() + "/";
     if (!NonEmptyFile(js)) MemoLine("SEI 3D: plotly JS extraction failed");
