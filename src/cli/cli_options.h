@@ -13,7 +13,7 @@ inline constexpr const char* kRunUsage =
     "       voltaris-cli run [SESSION.hxsim] [--page PAGE] [--chem FILE|NAME] [--set CONTROL=VALUE]... --out DIR\n"
     "                        [--pdf] [--quiet]\n";
 inline constexpr const char* kSweepUsage =
-    "       voltaris-cli sweep [SESSION.hxsim] --vary CONTROL=v1,v2,... [--vary ...] [--pages P1,P2,...]\n"
+    "       voltaris-cli sweep [SESSION.hxsim] --vary CONTROL=v1,v2,... [--vary ...] [--page PAGE | --pages P1,P2,...]\n"
     "                          [--chem FILE|NAME] [--set CONTROL=VALUE]... [--jobs N] [--shard K/N] --out table.csv\n"
     "                          [--quiet]\n";
 inline constexpr const char* kOptimizeUsage =

@@ -146,7 +146,8 @@ int OptimizeCommand(int argc, char** argv) {
       });
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::filesystem::path dir(outDir);
+    // A folder named on the command line is relative to the current folder, not the workspace.
+    const std::filesystem::path dir = std::filesystem::absolute(outDir);
     std::filesystem::create_directories(dir);
     WriteFileReplacing((dir / "history.csv").string(), OptHistoryCsv(problem, result));
 

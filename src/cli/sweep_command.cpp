@@ -35,7 +35,7 @@ int SweepCommand(int argc, char** argv) {
   bool quiet = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--out" || arg == "--vary" || arg == "--pages" || arg == "--set" || arg == "--jobs" ||
+    if (arg == "--out" || arg == "--vary" || arg == "--pages" || arg == "--page" || arg == "--set" || arg == "--jobs" ||
         arg == "--shard" || arg == "--chem") {
       if (i + 1 >= argc) return UsageError("sweep", arg + " needs a value");
       const std::string value = argv[++i];
@@ -51,6 +51,9 @@ int SweepCommand(int argc, char** argv) {
       } else if (arg == "--pages") {
         if (value.empty()) return UsageError("sweep", "--pages expects P1,P2,...");
         plan.pages = SplitList(value);
+      } else if (arg == "--page") {  // one page, as run and optimize take it
+        if (value.empty()) return UsageError("sweep", "--page expects a pattern page");
+        plan.page = value;
       } else if (arg == "--set") {
         std::pair<std::string, std::string> set;
         if (!SplitAssignment(value, set)) return UsageError("sweep", "--set expects CONTROL=VALUE, got '" + value + "'");

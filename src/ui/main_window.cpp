@@ -1,6 +1,9 @@
 #include "main_window.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -21,9 +24,11 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "chart_data_menu.h"
 #include "panel_arrangers.h"
@@ -40,6 +45,51 @@ QString JoinLines(const std::vector<std::string>& lines) {
   l.reserve(static_cast<qsizetype>(lines.size()));
   for (const auto& s : lines) l << Q(s);
   return l.join(QLatin1Char('\n'));
+}
+
+// The controls of `widget` that Tab stops at, in the order the window reads: a layout's
+// items in their order (a grid row by row, as the panels are filled), a splitter's and a
+// page control's parts one after the other, a scroll area's content. A control with
+// parts of its own (an editable list's line) is one stop.
+void CollectTabStops(QWidget* widget, std::vector<QWidget*>& stops);
+
+void CollectTabStops(QLayout* layout, std::vector<QWidget*>& stops) {
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() != nullptr) CollectTabStops(item->widget(), stops);
+    else if (item->layout() != nullptr) CollectTabStops(item->layout(), stops);
+  }
+}
+
+void CollectTabStops(QWidget* widget, std::vector<QWidget*>& stops) {
+  if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
+    if (scroll->widget() != nullptr) CollectTabStops(scroll->widget(), stops);
+    return;
+  }
+  if (auto* split = qobject_cast<QSplitter*>(widget)) {
+    for (int i = 0; i < split->count(); ++i) CollectTabStops(split->widget(i), stops);
+    return;
+  }
+  if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+    // A tab row in sight is a stop of its own (the arrow keys change the page); of the
+    // pages only the one in front is visible, so Tab passes over the others by itself.
+    if (!tabs->tabBar()->isHidden()) stops.push_back(tabs->tabBar());
+    for (int i = 0; i < tabs->count(); ++i) CollectTabStops(tabs->widget(i), stops);
+    return;
+  }
+  const bool control = qobject_cast<QAbstractButton*>(widget) != nullptr || qobject_cast<QLineEdit*>(widget) != nullptr ||
+                       qobject_cast<QComboBox*>(widget) != nullptr || qobject_cast<QAbstractScrollArea*>(widget) != nullptr ||
+                       qobject_cast<QAbstractSlider*>(widget) != nullptr;
+  if (!control && widget->layout() != nullptr) {
+    CollectTabStops(widget->layout(), stops);
+    return;
+  }
+  // A group of buttons of which one is chosen (the pattern page selector) is one stop, its
+  // chosen button; the arrow keys move within it.
+  if (auto* button = qobject_cast<QAbstractButton*>(widget);
+      button != nullptr && button->group() != nullptr && button->group()->exclusive() && !button->isChecked())
+    return;
+  if ((widget->focusPolicy() & Qt::TabFocus) != 0) stops.push_back(widget);
 }
 
 // Qt key code -> the form's key name ("F1", "A", ...); empty for keys the form ignores.
@@ -132,6 +182,29 @@ MainWindow::MainWindow(TFormPreview& form, bool scripted, QWidget* parent)
   connect(&playTimer_, &QTimer::timeout, this, &MainWindow::OnPlayTimer);
   playTimer_.start();
   SyncCharts(true);
+}
+
+bool MainWindow::focusNextPrevChild(bool next) {
+  // The panels are built apart and put together afterwards, so Qt's own focus chain
+  // follows the order the widgets were made and moved in (it once kept Tab on one entry).
+  // Tab walks the window's controls in reading order instead: the left panel top to
+  // bottom with its pattern page, the top and middle, the right panel, and round again.
+  std::vector<QWidget*> stops;
+  CollectTabStops(splitL_, stops);
+  std::erase_if(stops, [](const QWidget* w) { return !w->isVisible() || !w->isEnabled(); });
+  // The stop that holds the focus (an editable list's line belongs to its list).
+  const QWidget* at = focusWidget();
+  auto it = stops.end();
+  for (; at != nullptr && it == stops.end(); at = at->parentWidget()) it = std::find(stops.begin(), stops.end(), at);
+  if (stops.empty() || it == stops.end()) return QMainWindow::focusNextPrevChild(next);
+  const std::size_t n = stops.size();
+  const std::size_t here = static_cast<std::size_t>(it - stops.begin());
+  QWidget* to = stops[next ? (here + 1) % n : (here + n - 1) % n];
+  to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  // A control inside a scrolling panel is scrolled into sight.
+  for (QWidget* p = to->parentWidget(); p != nullptr; p = p->parentWidget())
+    if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(to);
+  return true;
 }
 
 MainWindow::~MainWindow() {
@@ -447,6 +520,7 @@ QWidget* MainWindow::MakeControl(const Control& c, QWidget* parent) {
     case ControlKind::Memo: {
       auto* m = new QPlainTextEdit(parent);
       m->setReadOnly(s.readOnly);
+      m->setTabChangesFocus(true);  // Tab moves on to the next control, never into the text
       // Figures keep their columns; the chemistry metrics are prose lines and wrap.
       m->setLineWrapMode(s.name == "MemoChemMetrics" ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
       m->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -470,6 +544,7 @@ QWidget* MainWindow::MakeControl(const Control& c, QWidget* parent) {
     }
     case ControlKind::Grid: {
       auto* t = new QTableWidget(std::max(s.rows, 0), std::max(s.columns, 0), parent);
+      t->setTabKeyNavigation(false);  // Tab leaves the table; the arrow keys move between cells
       t->horizontalHeader()->setVisible(false);
       t->verticalHeader()->setVisible(false);
       for (int col = 0; col < s.columns; ++col) t->setColumnWidth(col, s.columnWidth > 0 ? s.columnWidth : 80);
@@ -552,6 +627,7 @@ QWidget* MainWindow::MakeControl(const Control& c, QWidget* parent) {
     }
     case ControlKind::Chart: {
       auto* view = new ChartView(model_.Chart(name), model_, parent);
+      view->setFocusPolicy(Qt::ClickFocus);  // a chart is read with the mouse: no Tab stop
       InstallChartDataMenu(*view, model_, form_.Platform());
       view->setMinimumHeight(s.height > 0 ? std::min(s.height, 120) : 100);
       charts_[name] = view;

@@ -49,6 +49,7 @@ class MainWindow : public QMainWindow, public FormListener {
   void showEvent(QShowEvent* event) override;
   // Closing the window stops the play timer and runs the window's shutdown (once).
   void closeEvent(QCloseEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   QWidget* BuildLeftPanel();

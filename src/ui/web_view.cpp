@@ -152,11 +152,16 @@ uint32_t SEI3DWebView::CreateNow(const std::string& userDataFolder, MessageHandl
   // until the layout gives it the tab's (a plot drawn at no size at all is lost).
   if (!isVisible()) view_->resize(std::max(width(), 1100), std::max(height(), 550));
   view_->setContextMenuPolicy(Qt::NoContextMenu);
+  // The surface turns with the mouse; Tab passes over it instead of going into the page.
+  view_->setFocusPolicy(Qt::ClickFocus);
   layout()->addWidget(view_);
 
   connect(page_, &QWebEnginePage::loadStarted, this, [this] { loading_ = true; });
   connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-    if (QWidget* render = view_->focusProxy()) render->installEventFilter(this);
+    if (QWidget* render = view_->focusProxy()) {
+      render->installEventFilter(this);
+      render->setFocusPolicy(Qt::ClickFocus);
+    }
     loading_ = false;
     loadedOk_ = ok;
     std::vector<QString> queued;

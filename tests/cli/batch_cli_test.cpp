@@ -422,7 +422,7 @@ TEST_F(ReproducibleRunTest, ARunAfterAWindowSessionGivesTheBytesOfAFreshOne) {
   const auto m = ReadJson("after/metrics.json");
   EXPECT_EQ(m["program"]["version"], VOLTARIS_VERSION);
   EXPECT_TRUE(m["session_file"]["file"].get<std::string>().ends_with("sessions/seed.hxsim")) << m["session_file"];
-  EXPECT_EQ(m["chemistry"]["name"], "LFP");
+  EXPECT_EQ(m["chemistry"]["name"], "LFP_21700");  // the seed chemistry document's name
   EXPECT_TRUE(m["chemistry"]["file"].get<std::string>().ends_with("lfp_default.hxchem")) << m["chemistry"];
   EXPECT_EQ(m["chemistry"]["sha256"].get<std::string>().size(), 64u);
 

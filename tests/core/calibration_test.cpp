@@ -337,7 +337,7 @@ TEST(SmokeTest, ReportOfAStabilisedAndOfAnUnstabilisedRun) {
   const auto warn = SmokeTestReport(1, 40, 0.02, thick);
   ASSERT_EQ(warn.size(), 11u);
   EXPECT_EQ(warn[0], "--- Smoke Test [1.0A DC, 300min, 40C] ---");
-  EXPECT_EQ(warn[2], "t_done      = -0.0 min");
+  EXPECT_EQ(warn[2], "t_done      = n/a");
   EXPECT_EQ(warn[8], "WARN: SEI > 30nm -- kSEI_0 too high?");
   EXPECT_EQ(warn[9], "WARN: SEI not stabilized in 300min");
   EXPECT_EQ(warn[10], "=== SMOKE TEST: WARN (2 issues) ===");

@@ -61,6 +61,17 @@ TEST_F(FormPreviewTest, CtrlAShowsTheAboutBoxAndOtherChordsDoNothing) {
             "analysis, SEI growth modeling, and multi-pattern waveform optimization.");
 }
 
+TEST_F(FormPreviewTest, F5StartsTheRunAndShiftF5StopsItAsTheButtonsDo) {
+  ASSERT_FALSE(form_.FIsRunning);
+  EXPECT_TRUE(form_.FormKeyDown({"F5"}));
+  EXPECT_TRUE(form_.FIsRunning);
+  EXPECT_TRUE(form_.FormKeyDown({"F5", false, true}));
+  EXPECT_FALSE(form_.FIsRunning);
+  EXPECT_FALSE(form_.FormKeyDown({"F5", true}));  // Ctrl+F5 is not a run key
+  EXPECT_NE(form_.Form().Get("btnStart").Hint().find("F5"), std::string::npos);
+  EXPECT_NE(form_.Form().Get("btnStop").Hint().find("Shift+F5"), std::string::npos);
+}
+
 TEST_F(FormPreviewTest, NumericEditsFilterTypedCharacters) {
   struct Case {
     const char* control;
@@ -82,7 +93,7 @@ TEST_F(FormPreviewTest, HintsShowTheirLongPartInTheStatusBar) {
   EXPECT_EQ(form_.Form().Text("FStatusBar"), "Pulse center: 0.5 = mid-cycle, 0.3 = front-loaded, 0.7 = back-loaded.");
   form_.AppHint("No bar at all");
   EXPECT_EQ(form_.Form().Text("FStatusBar"), "No bar at all");
-  form_.HoverControl("btnStart");  // no hint
+  form_.HoverControl("btnReset");  // no hint
   EXPECT_EQ(form_.Form().Text("FStatusBar"), "");
 }
 

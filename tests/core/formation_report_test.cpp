@@ -10,9 +10,11 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "form/chart_model.h"
@@ -427,10 +429,19 @@ TEST_F(FormationReport, TextOutsideAsciiAndTheDocumentInformationReadBackWithThe
 
   const ShellResult info = Shell("pdfinfo -enc UTF-8 '" + file.string() + "'");
   ASSERT_EQ(info.code, 0);
-  for (const char* want : {"Title:          Voltaris Formation Report: sine", "Subject:        Formation of a \u015Earj LFP cell",
-                           "Creator:        Voltaris v5.1", "Producer:       Voltaris PDF writer", "Author:",
-                           "CreationDate:   "})
-    EXPECT_NE(info.out.find(want), std::string::npos) << want << "\n" << info.out;
+  // pdfinfo pads its keys to a width of its own version's choosing.
+  const std::string out = "\n" + info.out;
+  for (const auto& [key, value] : {std::pair{"Title:", "Voltaris Formation Report: sine"},
+                                   {"Subject:", "Formation of a \u015Earj LFP cell"},
+                                   {"Creator:", "Voltaris v5.1"},
+                                   {"Producer:", "Voltaris PDF writer"},
+                                   {"Author:", ""},
+                                   {"CreationDate:", ""}}) {
+    const size_t at = out.find(std::string("\n") + key);
+    ASSERT_NE(at, std::string::npos) << key << out;
+    const size_t v = out.find_first_not_of(' ', at + 1 + std::strlen(key));
+    EXPECT_EQ(out.compare(v, std::strlen(value), value), 0) << key << out;
+  }
   // Every font is one of the standard ones.
   const ShellResult fonts = Shell("pdffonts '" + file.string() + "'");
   for (const char* want : {"Helvetica ", "Helvetica-Bold ", "Symbol "}) EXPECT_NE(fonts.out.find(want), std::string::npos) << fonts.out;

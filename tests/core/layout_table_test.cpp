@@ -137,9 +137,10 @@ TEST(LayoutTable, HintsOnExactlyTheListedControls) {
       "EdSigK",      "EdParaI0",    "EdParaI1",       "EdParaDur",   "EdParaCurv",
       "EdTanBase",   "EdTanPeak",   "EdTanRise",      "EdTanHold",   "EdTanFall",
       "EdLUTDur",    "EdLUTMin",    "EdLUTMax",       "EdClampMin",  "EdClampMax",
-      "edDisC",      "edtDisVCut",  "edtRestAfterCV", "edtRestAfterDis",
+      "edDisC",      "edtDisVCut",  "edtRestAfterCV", "edtRestAfterDis", "btnStart",
+      "btnStop",
   };
-  ASSERT_EQ(hinted.size(), 84u);
+  ASSERT_EQ(hinted.size(), 86u);
   EXPECT_EQ(NamesWhere([](const LayoutRow& r) { return !r.hint.empty(); }), hinted);
   for (const std::string& name : hinted) {
     const std::string& hint = Row(name).hint;

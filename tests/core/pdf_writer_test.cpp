@@ -261,7 +261,7 @@ TEST(PdfWriter, TextOutsideWinAnsiIsSetInTheFontThatHoldsIt) {
   EXPECT_NE(cmap.find("<BB> <2248>\n"), std::string::npos);  // approximately equal
   EXPECT_NE(cmap.find("<57> <03A9>\n"), std::string::npos);  // Omega, not the ohm sign
   EXPECT_EQ(cmap.find("<57> <2126>"), std::string::npos);
-  EXPECT_EQ(cmap.substr(0, 21), "21 0 obj\n<< /Length ");
+  EXPECT_EQ(cmap.substr(0, 20), "21 0 obj\n<< /Length ");
 }
 
 TEST(PdfWriter, DocumentInformationStrings) {

@@ -121,16 +121,18 @@ TEST_F(ReportExportTest, ComparisonRowsAreFractionsOfTheBaselineWithTheRunOnItsR
     EXPECT_EQ(rows[i].IsActive, fromRun[i].active) << rows[i].Name;
   }
 
-  // A stored CC-CV result is the baseline; its energy is still the run's.
+  // A stored CC-CV result is the baseline, its energy included.
   form_.FBaseline_valid = true;
   form_.FBaseline_SEI_nm = 30;
   form_.FBaseline_CE1_pct = 88;
   form_.FBaseline_t_min = 70;
+  form_.FBaseline_E_Wh = 12;
   rows = form_.report.ComparisonRows();
   EXPECT_DOUBLE_EQ(rows[0].SEI_nm, 30);
   EXPECT_DOUBLE_EQ(rows[0].CE1_pct, 88);
   EXPECT_DOUBLE_EQ(rows[0].t_min, 70);
-  EXPECT_DOUBLE_EQ(rows[0].E_Wh, 10);
+  EXPECT_DOUBLE_EQ(rows[0].E_Wh, 12);
+  EXPECT_DOUBLE_EQ(rows[1].E_Wh, 10);  // the active row is the run's own
   EXPECT_DOUBLE_EQ(rows[4].SEI_nm, 30 * 0.61);
 
   // The CC-CV pattern ("cc_cv") is the CC/CV row; a type without a row marks none.
@@ -160,7 +162,12 @@ TEST_F(ReportExportTest, MetricsAreCompletedFromTheControls) {
   f().SetText("edCellRint", "");
   f().SetText("edtR0", "0.02");
   form_.FChemP.Vmin = 2.5;
-  form_.FSimOut.T_C = {25.5, 31.25, 24.75};
+  // The run's own current, voltage and temperature figures, as the run's end set them.
+  form_.FLastMetrics.V_max_V = 3.6;
+  form_.FLastMetrics.I_max_A = 2;
+  form_.FLastMetrics.Temp_min_C = 24.75;
+  form_.FLastMetrics.Temp_max_C = 31.25;
+  form_.FSimOut.T_C = {25.5, 40, 20};
   TPdfMetrics m = form_.report.CompletedMetrics();
   EXPECT_EQ(m.VStepText, "0,3.4; 30,3.6");
   EXPECT_EQ(m.IStepText, f().Text("edtIStep"));
@@ -172,7 +179,7 @@ TEST_F(ReportExportTest, MetricsAreCompletedFromTheControls) {
   EXPECT_EQ(m.AIAnalysis, "");  // the start-up hint is no analysis
   EXPECT_DOUBLE_EQ(m.V_min_V, 2.5);
   EXPECT_DOUBLE_EQ(m.V_max_V, 3.6);
-  EXPECT_DOUBLE_EQ(m.I_max_A, f().Number("EdSineMax", -1));
+  EXPECT_DOUBLE_EQ(m.I_max_A, 2);
   EXPECT_DOUBLE_EQ(m.Duty_pct, 0);
   EXPECT_DOUBLE_EQ(m.Temp_min_C, 24.75);
   EXPECT_DOUBLE_EQ(m.Temp_max_C, 31.25);
@@ -187,8 +194,7 @@ TEST_F(ReportExportTest, MetricsAreCompletedFromTheControls) {
   form_.FSimOut.T_C.clear();
   m = form_.report.CompletedMetrics();
   EXPECT_EQ(m.AIAnalysis, "## Verdict\r\nUse the sine pattern.\r\n");
-  EXPECT_DOUBLE_EQ(m.Temp_min_C, 25);
-  EXPECT_DOUBLE_EQ(m.Temp_max_C, 25);
+  EXPECT_DOUBLE_EQ(m.Temp_max_C, 31.25);
 }
 
 TEST_F(ReportExportTest, ExportAsksForAFileWritesItAndOpensIt) {
@@ -259,12 +265,10 @@ TEST_F(ReportExportTest, TheReportTakesTheEntriesTheRunStartedWithNotThoseTypedA
   for (const std::string& c : TReportExport::RunInputControls()) f().UserSetText(c, "1e+308");
   const TPdfMetrics m = form_.report.CompletedMetrics();
   EXPECT_DOUBLE_EQ(m.Mass_g, SafeStrToF(atStart["edCellMass"], 70));
-  EXPECT_DOUBLE_EQ(m.I_max_A, SafeStrToF(atStart["EdSineMax"], 0));
   EXPECT_EQ(m.VStepText, atStart["edtVsteps"]);
   EXPECT_EQ(m.IStepText, atStart["edtIStep"]);
   EXPECT_DOUBLE_EQ(m.CapAh, SafeStrToF(atStart["edCellCapAh"], 5.0));
   EXPECT_DOUBLE_EQ(m.R0_mOhm, SafeStrToF(atStart["edtR0"], 0.01) * 1000.0);
-  EXPECT_DOUBLE_EQ(m.V_max_V, SafeStrToF(atStart["edtVmax"], 0));
   EXPECT_DOUBLE_EQ(m.Freq_Hz, SafeStrToF(atStart["EdSineF"], 0));
   for (double v : {m.Mass_g, m.I_max_A, m.I_min_A, m.CapAh, m.R0_mOhm, m.V_max_V, m.Vnom_V, m.Rint_mOhm,
                    m.HeatCap_JpgK, m.VRampUpS, m.IRampDnS})
@@ -320,7 +324,9 @@ TEST_F(ReportExportTest, PrintedChartsAreWhiteCopiesWithTheWholeRunAndTheLimited
       EXPECT_LE(luma(*a->titleColor), 0.41) << c->Name() << " " << a->name;
     }
     for (const auto& s : c->Series())
-      if (s->color) EXPECT_LE(luma(*s->color), 0.56) << c->Name() << " " << s->name;
+      if (s->color) {
+        EXPECT_LE(luma(*s->color), 0.56) << c->Name() << " " << s->name;
+      }
   }
   // The wave as the limits cut it, and the title says so.
   const ChartModel& wave = *print.charts.waveform;

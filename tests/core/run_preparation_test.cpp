@@ -72,7 +72,9 @@ TEST_F(RunPreparationTest, ARunOnEachPatternPageEndsWithItsFigures) {
     EXPECT_LE(m["SOC_pct"].get<double>(), 100.0);
 
     const auto& chem = Lines("MemoChemMetrics");
-    ASSERT_EQ(chem.size(), 19u);
+    // The figures, the run's plausibility warnings ("! ..."), the spatial model's line.
+    ASSERT_GE(chem.size(), 19u);
+    for (size_t i = 18; i + 1 < chem.size(); ++i) EXPECT_EQ(chem[i].rfind("! the ", 0), 0u) << chem[i];
     EXPECT_EQ(chem[0], "--- Real Chemistry Metrics [LFP_21700] ---");
     EXPECT_EQ(chem[1].rfind("I(t): mean=", 0), 0u);
     EXPECT_EQ(chem[3].rfind("T(t): mean≈", 0), 0u);
@@ -83,7 +85,7 @@ TEST_F(RunPreparationTest, ARunOnEachPatternPageEndsWithItsFigures) {
     EXPECT_EQ(chem[9], Format("SOC = %.1f %%", m["SOC_pct"].get<double>(), 0));
     EXPECT_EQ(chem[16], "SEI done = not stabilized");
     EXPECT_EQ(chem[17], "! SEI not stabilized in 60 min -- increase duration!");
-    EXPECT_EQ(chem[18].rfind("spatial model: mean ", 0), 0u) << chem[18];
+    EXPECT_EQ(chem.back().rfind("spatial model: mean ", 0), 0u) << chem.back();
 
     const auto& energy = Lines("MemoSimStats1");
     ASSERT_EQ(energy.size(), 16u);  // the figures, then the two lines of the 3D SEI view
@@ -132,22 +134,25 @@ TEST_F(RunPreparationTest, APatternRunIsComparedWithTheLastCcCvRun) {
   ASSERT_EQ(Run("page PcParams TsGaussian\nclick btnStart\nrun-to-end\n"), 0);
   const TPdfMetrics hx = form_.FLastMetrics;
   EXPECT_TRUE(runner_.Dump(false)["state"]["FBaseline_valid"].get<bool>());
-  const double tSaved = cccv.t_done_min - hx.t_done_min;
+  // Neither run discharges nor stabilises its SEI within the hour: their CE1 and time do
+  // not exist, and neither do the gains built on them.
+  ASSERT_EQ(cccv.CE1_pct, -1.0);
+  ASSERT_LE(hx.t_done_min, 0.0);
   const std::vector<std::string> expected{
       "=== HX vs CC/CV Comparison ===",
       "",
       "Metric            CC/CV       HX",
       "--------------------------------",
       Format("SEI (nm)       %8.1f %8.1f", cccv.SEI_nm, hx.SEI_nm),
-      Format("CE1 (%%)        %8.1f %8.1f", cccv.CE1_pct, hx.CE1_pct),
-      Format("t-done (min)   %8.0f %8.0f", cccv.t_done_min, hx.t_done_min),
+      "CE1 (%)             n/a      n/a",
+      "t-done (min)        n/a      n/a",
       "",
       "--- Gains ---",
-      Format("Time saved     : %.0f min (%.1f%%)", tSaved, tSaved * 100 / cccv.t_done_min),
-      Format("Throughput     : %.2fx more cells/hr", cccv.t_done_min / std::max(hx.t_done_min, 1.0), 0),
+      "Time saved     : n/a",
+      "Throughput     : n/a",
       Format("SEI quality    : %.1f%% thinner",
              std::nearbyint((cccv.SEI_nm - hx.SEI_nm) * 100 / cccv.SEI_nm * 10000) / 10000, 0),
-      Format("CE1 gain       : +%.1f%%", hx.CE1_pct - cccv.CE1_pct, 0),
+      "CE1 gain       : n/a",
   };
   EXPECT_EQ(Lines("MemoSimStats2"), expected);
 }
@@ -278,8 +283,13 @@ TEST(ChemistryWave, VoltageScheduleScalesByTheStepInForce) {
 TEST_F(RunPreparationTest, StopRecomputesTheWholeRunAndDrawsTheTemperature) {
   ASSERT_EQ(Run("page PcParams TsSine\nclick btnStart\ntick 10\nclick btnStop\n"), 0);
   EXPECT_FALSE(form_.FIsRunning);
-  EXPECT_EQ(form_.FCurrSim.size(), 3601u);  // the set-point at 1 Hz over the hour
-  EXPECT_EQ(form_.FSimOut.SEI_nm.size(), 3601u);
+  // The set-point at 1 Hz over the seconds the run made, not the planned hour.
+  const double secs = form_.FStoppedAtSecs;  // where Stop ended the run
+  ASSERT_GT(secs, 2.0);
+  ASSERT_LT(secs, 3600.0);
+  const size_t n = static_cast<size_t>(std::nearbyint(secs)) + 1;
+  EXPECT_EQ(form_.FCurrSim.size(), n);
+  EXPECT_EQ(form_.FSimOut.SEI_nm.size(), n);
   EXPECT_EQ(form_.FSimOut.V.size(), 3600u);  // the batch voltage stays
   EXPECT_GE(form_.FSimOut.psiHX_wear, 0.75);
   EXPECT_LE(form_.FSimOut.psiHX_wear, 1.0);
@@ -288,11 +298,11 @@ TEST_F(RunPreparationTest, StopRecomputesTheWholeRunAndDrawsTheTemperature) {
   ChartModel& chT = f().Chart("chT");
   const SeriesModel* temp = chT.FindSeries("serTemp");
   ASSERT_NE(temp, nullptr);
-  ASSERT_EQ(temp->Count(), 3601u);
-  EXPECT_DOUBLE_EQ(temp->X(3600), 60.0);  // minutes, at the 1 Hz rate of the samples
+  ASSERT_EQ(temp->Count(), n);
+  EXPECT_DOUBLE_EQ(temp->X(n - 1), static_cast<double>(n - 1) / 60.0);  // minutes, at the 1 Hz rate of the samples
   EXPECT_EQ(chT.bottom.title, "Time (min)");
   EXPECT_EQ(chT.bottom.valueFormat, "0.0");
-  EXPECT_DOUBLE_EQ(chT.bottom.maximum, 60.0);
+  EXPECT_DOUBLE_EQ(chT.bottom.maximum, static_cast<double>(n - 1) / 60.0);  // the seconds made
   EXPECT_EQ(chT.left.title, "Temp (°C)");
 
   // The next Start's temperature axis counts seconds again: no minutes title or format left over.
@@ -303,8 +313,8 @@ TEST_F(RunPreparationTest, StopRecomputesTheWholeRunAndDrawsTheTemperature) {
 }
 
 TEST_F(RunPreparationTest, EachStartForgetsTheCurrentOfTheLastRun) {
-  ASSERT_EQ(Run("page PcParams TsSine\nclick btnStart\nclick btnStop\n"), 0);
-  ASSERT_EQ(form_.FCurrSim.size(), 3601u);
+  ASSERT_EQ(Run("page PcParams TsSine\nclick btnStart\ntick 10\nclick btnStop\n"), 0);
+  ASSERT_FALSE(form_.FCurrSim.empty());
   // A shorter run that ends by time simulates its own current, not the hour before.
   f().SetText("EdTotalMs", "30");
   ASSERT_EQ(Run("click btnStart\n"), 0);
@@ -338,7 +348,9 @@ TEST_F(RunPreparationTest, TheLiveRunEndsOnceSeiHasStabilised) {
   EXPECT_GE(form_.FSimT, 300.0);  // never before 5 minutes
   EXPECT_LT(form_.FSimT, 310.0);
   const auto& chem = Lines("MemoChemMetrics");
-  EXPECT_EQ(chem.back(), "SEI done = 2.0 min");
+  ASSERT_GE(chem.size(), 2u);
+  EXPECT_EQ(chem[chem.size() - 2], "SEI done = 2.0 min");
+  EXPECT_EQ(chem.back().rfind("spatial model: mean ", 0), 0u) << chem.back();
   EXPECT_EQ(Lines("MemoSimStats1")[2], "Duration     = 3600.0 s (60.00 min)");  // the whole protocol
 }
 
@@ -400,13 +412,18 @@ TEST_F(RunPreparationTest, LookingThroughThePatternPagesKeepsTheRunOnChSim) {
   ASSERT_EQ(Run("click btnStart\ntick 20\npage PcParams TsGaussian\nclick btnStop\n"), 0);
   const std::vector<std::string>& chem = Lines("MemoChemMetrics");
   ASSERT_GT(chem.size(), 5u);
-  for (size_t i = 1; i <= 5; ++i) EXPECT_EQ(chem[i], plainChem[i]) << i;  // I, V, T, Q, E
+  // I, V, Q, E. The temperature line is the closing SEI simulation's, whose 1 Hz set-point
+  // reads the page in front, as the set-point does.
+  for (size_t i : {1, 2, 4, 5}) EXPECT_EQ(chem[i], plainChem[i]) << i;
   EXPECT_DOUBLE_EQ(form_.FLastMetrics.Q_Ah, plainMetrics["Q_Ah"].get<double>());
   EXPECT_DOUBLE_EQ(form_.FLastMetrics.E_Wh, plainMetrics["E_Wh"].get<double>());
 
-  // After the stop, and after a run that ended by time, the pages may be looked through.
+  // After the stop (the chart keeps the seconds the run made), and after a run that ended
+  // by time, the pages may be looked through.
+  const size_t stopped = form_.FSerSimI->Count();
+  ASSERT_GT(stopped, 1u);
   ASSERT_EQ(Run("page PcParams TsTrap\npage PcParams TsSine\n"), 0);
-  EXPECT_EQ(form_.FSerSimI->Count(), points);
+  EXPECT_EQ(form_.FSerSimI->Count(), stopped);
   f().SetText("EdTotalMs", "2");
   ASSERT_EQ(Run("click btnStart\nrun-to-end\n"), 0);
   ASSERT_FALSE(form_.FIsRunning);

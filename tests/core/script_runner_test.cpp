@@ -69,7 +69,7 @@ TEST_F(ScriptRunnerTest, DumpHasEveryControlWithTheFieldsOfItsKind) {
                            "stabilizes before this limit."}}));
   EXPECT_EQ(d["controls"]["PcParams"]["pages"].size(), 13u);
   EXPECT_EQ(d["controls"]["PcParams"]["pages"][0], "TsSine");
-  EXPECT_EQ(d["controls"]["btnStop"], (Json{{"kind", "button"}, {"caption", "Stop"}, {"enabled", true}}));
+  EXPECT_EQ(d["controls"]["btnReset"], (Json{{"kind", "button"}, {"caption", "Reset Memory"}, {"enabled", true}}));
   EXPECT_EQ(d["controls"]["tbSpeed"]["max"], 150);
   EXPECT_FALSE(d["controls"].contains("chSim"));  // charts are listed under "charts"
   EXPECT_EQ(d["charts"]["chI"]["title"], "Current I(t)");

@@ -114,7 +114,7 @@ TEST_F(WaveformWindowTest, PreviewOfTheInitialSuperpulseTab) {
   EXPECT_EQ(ref().X(999), 0.999);
   EXPECT_NEAR(At(0.135), 4.0, 1e-6);
   EXPECT_NEAR(At(0.025), 1.0, 1e-12);
-  EXPECT_EQ(caption("lblSuperAvgI"), "Min 1.00 A  |  Avg 2.50 A  |  Max 4.00 A");
+  EXPECT_EQ(caption("lblSuperAvgI"), "Min 1.00 A  |  Avg 2.84 A  |  Max 4.00 A");  // the drawn wave's mean
   EXPECT_EQ(chart().left.automatic, false);
   EXPECT_DOUBLE_EQ(chart().left.minimum, 0.0);
   EXPECT_DOUBLE_EQ(chart().left.maximum, 4.5);
@@ -162,7 +162,7 @@ TEST_F(WaveformWindowTest, PreviewLabelsAndLevels) {
   Page("TsSigmoid");  // a falling sigmoid: the axis still spans both levels
   form().UserSetText("EdSigI0", "5");
   form().UserSetText("EdSigI1", "2");
-  EXPECT_EQ(caption("lblSigmoidAvgI"), "Min 5.00 A   |   Avg 3.50 A   |   Max 2.00 A");
+  EXPECT_EQ(caption("lblSigmoidAvgI"), "Min 2.00 A   |   Avg 3.50 A   |   Max 5.00 A");
   EXPECT_DOUBLE_EQ(chart().left.minimum, 0.0);
   EXPECT_DOUBLE_EQ(chart().left.maximum, 5.5);
 
@@ -170,11 +170,13 @@ TEST_F(WaveformWindowTest, PreviewLabelsAndLevels) {
   form().UserSetText("EdDampPhase", "90");
   form().UserSetText("EdDampTau", "0.3");
   EXPECT_NEAR(At(0.4), 3.5 + 1.5 * std::exp(-0.4 / 0.3), 1e-9);
-  EXPECT_EQ(caption("lblDampedAvgI"), "Min 2.00 A   |   Avg 3.50 A   |   Max 5.00 A");
+  EXPECT_EQ(caption("lblDampedAvgI"), "Min 2.42 A   |   Avg 3.51 A   |   Max 5.00 A");  // the decaying swing
 
   Page("TsBezier");  // the preview's own fallbacks: scale 0 and 60
   form().UserSetText("EdBezScaleMax", "?");
-  EXPECT_EQ(caption("lblBezierAvgI"), "Min 2.00 A   |   Avg 31.00 A   |   Max 60.00 A");
+  // The curve stays inside its control values; the limits cut it to 10 A.
+  EXPECT_EQ(caption("lblBezierAvgI"),
+            "Min 2.00 A   |   Avg 26.86 A   |   Max 45.68 A   |   limits 0.00..10.00 A: Avg 9.08 A, Max 10.00 A");
   const uint64_t before = ref().revision;
   form().UserSetText("EdBezPoints", "[[0,0]]");  // too few points: the previous preview stays
   EXPECT_EQ(ref().revision, before);
@@ -186,7 +188,7 @@ TEST_F(WaveformWindowTest, PreviewLabelsAndLevels) {
 
 TEST_F(WaveformWindowTest, CustomLutPreviewWithZohAndLinear) {
   Page("TsCustom");
-  EXPECT_EQ(caption("lblCustomAvgI"), "Min 2.00 A   |   Avg 3.50 A   |   Max 5.00 A");
+  EXPECT_EQ(caption("lblCustomAvgI"), "Min 2.00 A   |   Avg 3.12 A   |   Max 4.55 A");
   EXPECT_NEAR(At(0.06), 2.45, 1e-9);  // zero-order hold, r = 4 phi
   form().UserCheck("chkInterp", true);
   EXPECT_EQ(caption("chkInterp"), "Linear");
@@ -235,7 +237,7 @@ TEST_F(WaveformWindowTest, EveryPatternControlRedrawsThePreview) {
   for (const char* name : TWaveform::PatternControlNames()) EXPECT_TRUE(form().HasChangeHandler(name)) << name;
   Page("TsSuper");
   form().UserSetText("edSprTopA", "7");
-  EXPECT_EQ(caption("lblSuperAvgI"), "Min 1.00 A  |  Avg 4.00 A  |  Max 7.00 A");
+  EXPECT_EQ(caption("lblSuperAvgI"), "Min 1.00 A  |  Avg 4.15 A  |  Max 7.00 A");
   form().UserCheck("chkSuperSoft", false);
   EXPECT_NEAR(At(0.135), 7.0, 1e-9);
   EXPECT_NEAR(At(0.100), 3.0, 1e-9);  // outside the flat 20 ms super-top
@@ -303,7 +305,7 @@ TEST_F(WaveformScriptTest, ProbesAndPreviewAfterAnEditAndATabSwitch) {
   EXPECT_EQ((*it)["maxY"], 5.0);
   EXPECT_EQ((*it)["first"], Json::array({0.0, 2.0}));  // updown starts at Min
   EXPECT_EQ(d["controls"]["lblTriangleAvgI"]["caption"], "Min 2.00 A   |   Avg 3.50 A   |   Max 5.00 A");
-  EXPECT_EQ(d["controls"]["lblSuperAvgI"]["caption"], "Min 1.00 A  |  Avg 2.50 A  |  Max 4.00 A");
+  EXPECT_EQ(d["controls"]["lblSuperAvgI"]["caption"], "Min 1.00 A  |  Avg 2.23 A  |  Max 4.00 A");
   EXPECT_EQ(d["state"]["FVSched"], Json::array());  // the probe leaves the run's schedule alone
 }
 

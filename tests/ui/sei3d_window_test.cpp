@@ -118,7 +118,9 @@ class SEI3DWindowTest : public QObject {
     QCOMPARE(parts[1], QStringLiteral("120"));
     QCOMPARE(parts[2], QStringLiteral("%1x%2").arg(web.View()->width()).arg(web.View()->height()));
     // The tab, not a corner of it.
-    QVERIFY(web.View()->width() > 800);
+    const QWidget* tab = window.findChild<QWidget*>(QStringLiteral("FTsSEI3D"));
+    QVERIFY(tab != nullptr);
+    QVERIFY2(web.View()->width() >= tab->width() * 9 / 10, qPrintable(QStringLiteral("%1 of %2").arg(web.View()->width()).arg(tab->width())));
     QVERIFY(web.View()->height() > 300);
     const QString out = qEnvironmentVariable("VOLTARIS_SEI3D_SHOT_DIR");
     if (!out.isEmpty())

@@ -4,6 +4,7 @@
 // of the window per size and pattern page, for a person to look at.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,12 +14,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
+#include <algorithm>
 #include <memory>
 
 #include "form/recording_platform.h"
@@ -125,6 +128,118 @@ class WindowLayoutTest : public WindowFixture {
 
  private slots:
   void cleanup() { CloseWindow(); }
+
+  // Tab goes round every control a user can reach by keyboard, each once per round, in
+  // reading order (left panel with its pattern page, the top and middle, the right panel);
+  // Shift+Tab goes the same round backwards. No entry keeps the focus ("V ramp down (s)"
+  // once did).
+  void tabGoesRoundEveryControlOnce_data() {
+    QTest::addColumn<QString>("page");
+    QTest::newRow("TsSine") << QStringLiteral("TsSine");
+    QTest::newRow("tsCC_CV") << QStringLiteral("tsCC_CV");
+    QTest::newRow("TsBezier") << QStringLiteral("TsBezier");
+  }
+
+  void tabGoesRoundEveryControlOnce() {
+    QFETCH(QString, page);
+    Open(QSize(1280, 800));
+    SelectPage(page.toLatin1().constData());
+    // What Tab must reach: the visible, enabled controls of the layout table that take
+    // keyboard input, and the pattern page selector (its chosen page's button; the arrow
+    // keys move between its buttons).
+    QSet<QWidget*> expected;
+    for (const LayoutRow& row : LayoutTable()) {
+      switch (row.kind) {
+        case ControlKind::Edit:
+        case ControlKind::Combo:
+        case ControlKind::Check:
+        case ControlKind::Button:
+        case ControlKind::Memo:
+        case ControlKind::Grid:
+        case ControlKind::Trackbar:
+        case ControlKind::Pages: break;
+        default: continue;
+      }
+      QWidget* w = window_->findChild<QWidget*>(Q(row.name));
+      if (w == nullptr || !w->isVisible() || !w->isEnabled()) continue;
+      // A page control is reached at its tab row, where it shows one.
+      if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        if (tabs->tabBar()->isVisible()) expected.insert(tabs->tabBar());
+        continue;
+      }
+      expected.insert(w);
+    }
+    auto* selector = window_->findChild<ui::PageSelector*>();
+    for (int i = 0; i < selector->Count(); ++i)
+      if (selector->Button(i)->isChecked()) expected.insert(selector->Button(i));
+
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    // The control that has the focus (an editable list's line counts as its list).
+    auto focused = [this] {
+      QWidget* w = window_->focusWidget();
+      if (w != nullptr)
+        if (auto* cb = qobject_cast<QComboBox*>(w->parentWidget()); cb != nullptr && cb->lineEdit() == w) return static_cast<QWidget*>(cb);
+      return w;
+    };
+    auto round = [&](bool backwards) {
+      QWidget* start = W<QWidget>("edtVRD");
+      start->setFocus(Qt::OtherFocusReason);
+      Settle();
+      QList<QWidget*> seen{focused()};
+      const int limit = 2 * static_cast<int>(expected.size()) + 10;
+      for (int i = 0; i < limit; ++i) {
+        QWidget* at = window_->focusWidget();
+        if (at == nullptr) break;  // nothing has the focus: the round below is found short
+        QTest::keyClick(at, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        QWidget* w = focused();
+        if (w == start) break;
+        seen.push_back(w);
+      }
+      return seen;
+    };
+    const QList<QWidget*> forward = round(false);
+    if (QTest::currentTestFailed()) return;
+    auto names = [](const QList<QWidget*>& ws) {
+      QStringList n;
+      for (QWidget* w : ws) n << (w != nullptr ? w->objectName() + QLatin1Char('/') + QLatin1String(w->metaObject()->className()) : QStringLiteral("-"));
+      return n.join(QLatin1Char(' '));
+    };
+    QVERIFY2(forward.size() > 1 && forward.size() < 2 * expected.size(), qPrintable(QStringLiteral("%1 stops for %2 controls, the last: ").arg(forward.size()).arg(expected.size()) + names(forward.mid(std::max(0, static_cast<int>(forward.size()) - 40)))));
+    const QSet<QWidget*> visited(forward.begin(), forward.end());
+    QVERIFY2(visited.size() == forward.size(), qPrintable(QStringLiteral("visited twice: ") + names(forward)));
+    QList<QWidget*> missing, extra;
+    for (QWidget* w : expected)
+      if (!visited.contains(w)) missing << w;
+    for (QWidget* w : forward)
+      if (!expected.contains(w)) extra << w;
+    QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not reached: ") + names(missing)));
+    QVERIFY2(extra.isEmpty(), qPrintable(QStringLiteral("not a control: ") + names(extra)));
+
+    // Reading order: once round, the panels come one after the other.
+    const QList<QWidget*> panels{W<QWidget>("LeftPanel"), W<QWidget>("TopPanel"), W<QWidget>("MidPanel"),
+                                 W<QWidget>("RightPanel")};
+    auto panelOf = [&](QWidget* w) {
+      for (int p = 0; p < panels.size(); ++p)
+        if (panels[p]->isAncestorOf(w)) return p;
+      return -1;
+    };
+    int changes = 0;
+    for (int i = 0; i < forward.size(); ++i) {
+      const int here = panelOf(forward[i]), next = panelOf(forward[(i + 1) % forward.size()]);
+      QVERIFY2(here >= 0, qPrintable(names({forward[i]})));
+      if (here != next) {
+        ++changes;
+        QVERIFY2(next == (here + 1) % panels.size(), qPrintable(names({forward[i], forward[(i + 1) % forward.size()]})));
+      }
+    }
+    QCOMPARE(changes, 4);
+
+    // Shift+Tab: the same round the other way.
+    QList<QWidget*> backward = round(true);
+    std::reverse(backward.begin() + 1, backward.end());
+    QCOMPARE(names(backward), names(forward));
+  }
 
   void geometryAtScreenSize_data() {
     QTest::addColumn<QSize>("size");

@@ -200,7 +200,7 @@ class WindowTest : public WindowFixture {
     QCOMPARE(W<QLabel>("FStatusBar")->text(),
              QStringLiteral("Pulse center: 0.5 = mid-cycle, 0.3 = front-loaded, 0.7 = back-loaded."));
     QEnterEvent enterButton(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QCoreApplication::sendEvent(W<QPushButton>("btnStart"), &enterButton);
+    QCoreApplication::sendEvent(W<QPushButton>("btnReset"), &enterButton);
     QCOMPARE(W<QLabel>("FStatusBar")->text(), QString());
   }
 

@@ -29,6 +29,7 @@ TBatchRequest SweepRequest(const TSweepPlan& plan, size_t index, std::vector<std
     rest /= n;
   }
   if (inputs != nullptr) inputs->clear();
+  r.page = plan.page;
   if (!plan.pages.empty()) {
     r.page = plan.pages[rest % plan.pages.size()];
     if (inputs != nullptr) inputs->push_back(r.page);
@@ -49,6 +50,7 @@ void CheckSweep(const TSweepPlan& plan) {
     probe.CheckRequest(r);
   }
   TBatchRequest r;
+  r.page = plan.page;
   r.chemistry = plan.chemistry;
   r.overrides = plan.fixed;
   for (const TSweepAxis& a : plan.axes) r.overrides.emplace_back(a.control, std::string());

@@ -20,7 +20,8 @@ struct TSweepPlan {
   std::string sessionFile{};
   std::string chemistry{};  // as TBatchRequest::chemistry, for every run
   std::vector<std::pair<std::string, std::string>> fixed{};  // CONTROL=VALUE for every run, before the varied ones
-  std::vector<std::string> pages{};  // pattern pages to compare; empty: the session's page
+  std::vector<std::string> pages{};  // pattern pages to compare (a column of the table); empty: `page`
+  std::string page{};                // the pattern page of every run when pages do not vary; empty: the session's
   std::vector<TSweepAxis> axes{};    // in the order given; the last varies fastest
   int jobs = 1;                      // worker threads
   int shardIndex = 0;                // this shard runs the combinations with index % shardCount == shardIndex

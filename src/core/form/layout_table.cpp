@@ -379,9 +379,11 @@ const std::vector<LayoutRow>& LayoutTable() {
       {.name = "lblSpeed", .kind = K::Label, .parent = "GroupBox5", .caption = "Speed: 10x"},
       {.name = "tbSpeed", .kind = K::Trackbar, .parent = "GroupBox5", .minimum = 0,
        .maximum = 150, .position = 100, .frequency = 5},
-      {.name = "btnStart", .kind = K::Button, .parent = "GroupBox5", .caption = "Start"},
+      {.name = "btnStart", .kind = K::Button, .parent = "GroupBox5", .caption = "Start",
+       .hint = "Start (F5)|Starts the formation run with the current settings."},
       {.name = "btnReset", .kind = K::Button, .parent = "GroupBox5", .caption = "Reset Memory"},
-      {.name = "btnStop", .kind = K::Button, .parent = "GroupBox5", .caption = "Stop"},
+      {.name = "btnStop", .kind = K::Button, .parent = "GroupBox5", .caption = "Stop",
+       .hint = "Stop (Shift+F5)|Stops the run and shows the figures of the seconds it made."},
 
       // ---- Left panel: AI assistant ----
       {.name = "grpAI", .kind = K::Group, .parent = "LeftPanel",

@@ -64,7 +64,8 @@ std::vector<std::string> SmokeTestReport(double I, double Tamb, double R0, const
   std::vector<std::string> lines;
   lines.push_back("--- Smoke Test [" + FixedText(I, 1) + "A DC, 300min, " + FixedText(Tamb, 0) + "C] ---");
   lines.push_back("SEI final   = " + FixedText(xFinal, 2) + " nm");
-  lines.push_back("t_done      = " + FixedText(out.t_done_s / 60.0, 1) + " min");
+  // An SEI that never stabilised has no time: "n/a" rather than a made-up 0.0 min.
+  lines.push_back("t_done      = " + (out.t_done_s > 0 ? FixedText(out.t_done_s / 60.0, 1) + " min" : std::string("n/a")));
   lines.push_back("psiHX_wear  = " + FixedText(out.psiHX_wear, 3));
   lines.push_back("PsiHX_time  = " + FixedText(out.PsiHX_time, 3));
   lines.push_back("Tamb        = " + FixedText(Tamb, 1) + " C");

@@ -206,6 +206,13 @@ bool TFormPreview::FormKeyDown(const KeyStroke& key) {
     ShowAbout();
     return true;
   }
+  // F5 starts a run and Shift+F5 stops it, as the buttons would; while a button is
+  // disabled (a calibration runs) its key does nothing either.
+  if (key.key == "F5" && !key.ctrl && !key.alt) {
+    const char* button = key.shift ? "btnStop" : "btnStart";
+    if (form_.Get(button).Enabled()) form_.UserClick(button);
+    return true;
+  }
   return false;
 }
 
