@@ -235,6 +235,11 @@ class WindowLayoutTest : public WindowFixture {
     }
     QCOMPARE(changes, 4);
 
+    // A picture with the focus on an entry, to look at its frame.
+    W<QWidget>("edtVRD")->setFocus(Qt::TabFocusReason);
+    Settle();
+    Shot(QStringLiteral("focus_") + page);
+
     // Shift+Tab: the same round the other way.
     QList<QWidget*> backward = round(true);
     std::reverse(backward.begin() + 1, backward.end());
