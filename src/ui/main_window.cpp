@@ -166,6 +166,11 @@ MainWindow::MainWindow(TFormPreview& form, bool scripted, QWidget* parent)
   statusBar()->setSizeGripEnabled(true);
   statusBar()->addWidget(statusText_, 1);
   Register(sb, statusText_);
+  // The run's line stays at the right end whatever the hints and notes say.
+  auto* runStatus = new QLabel(this);
+  runStatus->setMinimumWidth(runStatus->fontMetrics().horizontalAdvance(QStringLiteral("Running: 36000 s of 36000 s (100 %), speed 150x")));
+  statusBar()->addPermanentWidget(runStatus);
+  Register(model_.Get("FRunStatus"), runStatus);
 
   for (const auto& c : model_.Controls()) Show(*c);
   CaptionChanged(model_.Caption());

@@ -40,8 +40,8 @@ std::set<std::string> NamesWhere(Pred pred) {
 }
 
 bool IsContainer(ControlKind kind) {
-  return kind == ControlKind::Panel || kind == ControlKind::Group ||
-         kind == ControlKind::Pages || kind == ControlKind::Page;
+  return kind == ControlKind::Panel || kind == ControlKind::Group || kind == ControlKind::Pages ||
+         kind == ControlKind::Page || kind == ControlKind::StatusBar;  // the status bar holds the run's line
 }
 
 TEST(LayoutTable, NamesAreUniqueAndParentsComeFirst) {

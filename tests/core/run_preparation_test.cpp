@@ -354,6 +354,24 @@ TEST_F(RunPreparationTest, TheLiveRunEndsOnceSeiHasStabilised) {
   EXPECT_EQ(Lines("MemoSimStats1")[2], "Duration     = 3600.0 s (60.00 min)");  // the whole protocol
 }
 
+TEST_F(RunPreparationTest, TheRunsStatusLineSaysWhereTheRunIsAndHowItEnded) {
+  auto status = [&] { return f().Get("FRunStatus").Caption(); };
+  EXPECT_EQ(status(), "Ready");
+  f().SetText("EdTotalMs", "2");
+  ASSERT_EQ(Run("page PcParams TsSine\nclick btnStart\n"), 0);
+  EXPECT_EQ(status(), "Running: 0 s of 120 s (0 %), speed 100x");
+  ASSERT_EQ(Run("tick 10\n"), 0);
+  const double t = form_.FSimT;
+  ASSERT_GT(t, 1.0);
+  EXPECT_EQ(status(), Format("Running: %.0f s of 120 s (%.0f %%), speed 100x", t, std::floor(t / 120 * 100)));
+  ASSERT_EQ(Run("click btnStop\n"), 0);
+  EXPECT_EQ(status(), Format("Run stopped at %.0f s", t, 0));
+  ASSERT_EQ(Run("click btnStart\nrun-to-end\n"), 0);
+  EXPECT_EQ(status(), "Run finished: 120 s (2.0 min)");
+  ASSERT_EQ(Run("click btnReset\n"), 0);
+  EXPECT_EQ(status(), "Ready");
+}
+
 TEST_F(RunPreparationTest, ResetMemoryRecomputesOnceThenClearsTheRun) {
   // The 3D view's updates show as surface scripts sent to the (recording) browser, its
   // clearing as placeholder titles.

@@ -534,6 +534,8 @@ const std::vector<LayoutRow>& LayoutTable() {
 
       // ---- Status bar: one text panel with the long part of the current hint ----
       {.name = "FStatusBar", .kind = K::StatusBar, .parent = "", .width = 900, .height = 22},
+      // The run's own line at the right end of the status bar: ready, running, finished, stopped.
+      {.name = "FRunStatus", .kind = K::Label, .parent = "FStatusBar", .caption = "Ready"},
   };
   return table;
 }

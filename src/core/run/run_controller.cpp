@@ -8,6 +8,7 @@
 #include "common/number_format.h"
 #include "common/numbers.h"
 #include "run/input_checks.h"
+#include "run/run_metrics.h"
 #include "window/chemistry_panel.h"
 #include "window/form_preview.h"
 #include "workspace/ui_snapshot.h"
@@ -27,6 +28,27 @@ struct InTimerGuard {
   explicit InTimerGuard(bool& f) : flag(f) { flag = true; }
   ~InTimerGuard() { flag = false; }
 };
+// The run's own line of the status bar ("FRunStatus", beside the hints and notes): where
+// the run is, how far, at what speed; how it ended.
+void SayRunStatus(FormModel& form, const std::string& text) {
+  if (form.Find("FRunStatus") != nullptr && form.Get("FRunStatus").Caption() != text)
+    form.SetControlCaption("FRunStatus", text);
+}
+
+std::string SecondsText(double secs) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.0f s", std::max(secs, 0.0));
+  return buf;
+}
+
+std::string RunningText(double simT, double totalSecs, int speed) {
+  char buf[128];
+  const double share = totalSecs > 0 ? std::clamp(simT / totalSecs, 0.0, 1.0) * 100.0 : 0.0;
+  std::snprintf(buf, sizeof buf, "Running: %s of %s (%.0f %%), speed %dx", SecondsText(simT).c_str(),
+                SecondsText(totalSecs).c_str(), std::floor(share), speed);
+  return buf;
+}
+
 }  // namespace
 
 double TFormPreview::TotalMinutesFromUI(double fallback) {
@@ -111,6 +133,8 @@ void TFormPreview::btnStartClick(const std::string&) {
   SetPlayTimerEnabled(true);
   FIsRunning = true;
   FHasStepProc = true;
+
+  SayRunStatus(form_, RunningText(FSimT, FTotalSecs, FSpeedFactor));
 
   // 19. What the run takes in place of the user's values, said once.
   for (const std::string& note : EntrySubstitutions(form_)) startNotes.Say(form_, note);
@@ -213,6 +237,7 @@ void TFormPreview::tmPlayTimer(const std::string&) {
   }
   ShowTickPace();
   DoUiRefresh();
+  SayRunStatus(form_, RunningText(FSimT, FTotalSecs, FSpeedFactor));
 }
 
 void TFormPreview::ShowTickPace() {
@@ -305,9 +330,15 @@ void TFormPreview::FinishRun() {
   FIsRunning = false;
   AddWindowToCharts_FromRing();
   ProcessRunEnd();
+  const double end = std::min(FSimT, FTotalSecs);
+  SayRunStatus(form_, end < FTotalSecs ? "Run finished: SEI stabilised at " + SecondsText(end) + " of " +
+                                             SecondsText(FTotalSecs)
+                                       : "Run finished: " + SecondsText(FTotalSecs) + " (" +
+                                             FixedText(FTotalSecs / 60.0, 1) + " min)");
 }
 
 void TFormPreview::btnStopClick(const std::string&) {
+  if (FIsRunning) SayRunStatus(form_, "Run stopped at " + SecondsText(std::min(FSimT, FTotalSecs)));
   // A run stopped before its end reports the seconds it made.
   if (FIsRunning && FHasStepProc && FSimT < FTotalSecs) {
     FStoppedAtSecs = FSimT;

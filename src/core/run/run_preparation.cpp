@@ -577,6 +577,7 @@ void TFormPreview::btnResetClick(const std::string&) {
   sch.FCCIStepsValid = ParseISteps(iStep != nullptr ? iStep->Text() : std::string(), sch.FCCISteps);
   sei3d.ResetMemory();
   waveform.preview.DrawReferenceWave();
+  if (form_.Find("FRunStatus") != nullptr) form_.SetControlCaption("FRunStatus", "Ready");
 }
 
 Json TFormPreview::LastMetricsJson() const {
