@@ -537,8 +537,35 @@ TEST_F(AdvisorTest, AnalyzeShowsTheServiceRefusalAsAnError) {
             std::string::npos);
 }
 
-TEST_F(AdvisorTest, WithoutKeyOrNetworkTheMemoSaysErrorWithinTheTimeOut) {
-  UseService(LoopbackHttpServer::RefusedUrl(), "");
+TEST_F(AdvisorTest, WithoutAKeyNothingIsSentAndTheMemoSaysWhereTheKeyGoes) {
+  LoopbackHttpServer server(200, R"({"content":[{"type":"text","text":"never"}]})");
+  UseService(server.Url(), "");
+  const std::string said = "No API key: add APIKey to [Claude] in " + settings_->Path().string() +
+                           " or set ANTHROPIC_API_KEY";
+  Form().UserSetText("edAIQuery", "Hello?");
+  for (const char* button : {"btnAIAsk", "btnAIAnalyze", "btnAIFillParams"}) {
+    Form().UserClick(button);
+    EXPECT_FALSE(Advisor().Busy()) << button;
+    EXPECT_EQ(Status(), "No API key") << button;
+    EXPECT_EQ(Memo(), std::vector<std::string>{said}) << button;
+    EXPECT_EQ(Form().Text("FStatusBar"), said) << button;
+    EXPECT_TRUE(Enabled(button)) << button;
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_EQ(Form().Text("edAIQuery"), "Hello?");  // the question waits for the key
+
+  // A key set since is taken at the next click, and the question goes out.
+  ::setenv("ANTHROPIC_API_KEY", "sk-later-key", 1);
+  Form().UserClick("btnAIAsk");
+  ::unsetenv("ANTHROPIC_API_KEY");
+  ASSERT_TRUE(Advisor().WaitForAnswers(20000));
+  EXPECT_EQ(Status(), "Done");
+  ASSERT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests()[0].Header("x-api-key"), "sk-later-key");
+}
+
+TEST_F(AdvisorTest, WithoutNetworkTheMemoSaysErrorWithinTheTimeOut) {
+  UseService(LoopbackHttpServer::RefusedUrl(), "some-key");
   Form().UserSetText("edAIQuery", "Hello?");
   Form().UserClick("btnAIAsk");
   ASSERT_TRUE(Advisor().WaitForAnswers(40000));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <vector>
 
 #include "chemistry/chem_bridge.h"
@@ -86,6 +87,25 @@ bool StartWouldAccept(FormModel& form, const char* name, const std::string& text
     if (why.starts_with(kPrefix)) why.erase(0, kPrefix.size());
     return false;
   }
+}
+
+// Without an API key nothing is sent: the answer box, the group's status and the status
+// bar say at once where the key goes, instead of a request that can only fail.
+bool SayNoApiKey(FormModel& form, const TClaudeAPIConfig& config, const std::filesystem::path& ini) {
+  if (!config.APIKey.empty()) return false;
+  const std::string text = std::string("No API key: add APIKey to [") + kClaudeIniSection + "] in " + ini.string() +
+                           " or set " + kApiKeyEnvVar;
+  form.SetControlCaption(kStatusLabel, "No API key");
+  form.SetLines(kMemo, {text});
+  if (form.Find("FStatusBar") != nullptr) form.SetText("FStatusBar", text);
+  return true;
+}
+
+// The client made ready for a request; true (and said) when there is no API key to send
+// with. A key added to the settings or the environment since the last click is taken.
+bool MissingApiKey(TFormationAdvisor& advisor, TFormPreview& window) {
+  if (!advisor.FClaudeAPI || (advisor.FClaudeConfig.APIKey.empty() && !advisor.Busy())) advisor.InitClaudeAPI();
+  return SayNoApiKey(window.Form(), advisor.FClaudeConfig, FindIniPath(window.Platform().ProgramDir()));
 }
 
 }  // namespace
@@ -191,7 +211,7 @@ std::string TFormationAdvisor::BuildSimContext() const {
 // ---- The four commands ----
 
 void TFormationAdvisor::BtnAIAnalyzeClick(const std::string&) {
-  if (!FClaudeAPI) InitClaudeAPI();
+  if (MissingApiKey(*this, form_)) return;
   FormModel& f = form_.Form();
   SetStatus("Analyzing...");
   f.SetEnabled("btnAIAnalyze", false);
@@ -216,7 +236,7 @@ void TFormationAdvisor::BtnAIAskClick(const std::string&) {
   FormModel& f = form_.Form();
   const std::string question = TrimSpaces(f.Text(kQuery));
   if (question.empty()) return;
-  if (!FClaudeAPI) InitClaudeAPI();
+  if (MissingApiKey(*this, form_)) return;
   SetStatus("Thinking...");
   f.SetEnabled("btnAIAsk", false);
   f.SetEnabled("btnAIAnalyze", false);
@@ -233,7 +253,7 @@ void TFormationAdvisor::BtnAIAskClick(const std::string&) {
 }
 
 void TFormationAdvisor::BtnAIFillParamsClick(const std::string&) {
-  if (!FClaudeAPI) InitClaudeAPI();
+  if (MissingApiKey(*this, form_)) return;
   FormModel& f = form_.Form();
   SetStatus("Getting protocol...");
   f.SetEnabled("btnAIFillParams", false);
